@@ -1,0 +1,66 @@
+// Host-side pieces shared by the ways a child program is run: starting it
+// with its standard handles in place, and turning its end into an exit code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace trevask::child {
+
+// A file descriptor that is closed when it goes out of scope.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// What the child finds as its standard handles, and the terminal it gets
+// as its controlling terminal (-1: none).
+struct ChildSetup {
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+  int controlling_tty = -1;
+};
+
+// Starts `program` (PATH search unless it holds a "/") with `args`. The
+// child always gets a new session, so that it can neither reach nor be
+// stopped by our own terminal. Returns the child's pid, or -1 when it could
+// not be started (the program is missing or not executable, or fork
+// failed); a started child has already passed exec when this returns.
+pid_t start_child(const std::string& program, const std::vector<std::string>& args,
+                  const ChildSetup& setup);
+
+// Waits for `pid` to end: its exit code, 128 + the signal's number when a
+// signal ended it, -1 when it cannot be waited for.
+int wait_exit_code(pid_t pid);
+
+// The non-blocking form: true and `code` set when `pid` has ended.
+bool poll_exit_code(pid_t pid, int& code);
+
+// Runs `program` to its end with a pseudo-terminal as its standard output,
+// standard error and controlling terminal, passing all it writes there to
+// `console`. With `keyboard_fd` >= 0 the terminal is also its standard input
+// and what arrives on `keyboard_fd` is typed into it; else its standard
+// input is /dev/null. The exit code as wait_exit_code gives it, or -1.
+int run_on_pty(const std::string& program, const std::vector<std::string>& args,
+               ConsoleSink& console, int keyboard_fd);
+
+}  // namespace trevask::child

@@ -1,0 +1,32 @@
+// Every wait of the program goes through a Clock, so that tests can run the
+// five-second error pauses and the lock time-outs in no time.
+#pragma once
+
+namespace trevask {
+
+// The host's local date and time, as the log header prints it.
+struct LocalTime {
+  int year = 1980;  // full year, e.g. 1995
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Returns after `milliseconds` (at once for zero or less).
+  virtual void delay(int milliseconds) = 0;
+  virtual LocalTime local_time() = 0;
+};
+
+// The host clock: sleeps for real (libfaketime can speed it up).
+class HostClock : public Clock {
+ public:
+  void delay(int milliseconds) override;
+  LocalTime local_time() override;
+};
+
+}  // namespace trevask

@@ -1,0 +1,33 @@
+#include <time.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+
+namespace trevask {
+
+void HostClock::delay(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec wanted;
+  wanted.tv_sec = milliseconds / 1000;
+  wanted.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  struct timespec left;
+  // A signal cuts the sleep short; the rest is still owed.
+  while (nanosleep(&wanted, &left) != 0 && errno == EINTR) wanted = left;
+}
+
+LocalTime HostClock::local_time() {
+  time_t now = time(nullptr);
+  struct tm parts {};
+  localtime_r(&now, &parts);
+  LocalTime local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  return local;
+}
+
+}  // namespace trevask

@@ -1,0 +1,121 @@
+// The DOS file services the program relies on, on top of the host file system.
+//
+// Paths given here are DOS paths and are resolved through the DriveMap.
+// Sharing modes are enforced between processes with flock(2): deny-all, and
+// deny-write with write access, hold an exclusive lock; a read-only
+// deny-write open holds a shared lock. A conflicting open fails at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive_map.h"
+
+namespace trevask {
+
+enum class Access { read, write, read_write, append };
+enum class Share { compatibility, deny_write, deny_all };
+
+// A file's last-written stamp at full host precision.
+struct FileStamp {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct OpenFiles;
+
+// An open file; closed when destroyed. Move-only.
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Raw reads and writes: the count transferred, 0 at end of file, -1 on error.
+  long read(void* buffer, std::size_t count);
+  long write(const void* data, std::size_t count);
+
+  // Text-mode read, as fgets with a buffer of `limit` bytes: at most limit-1
+  // characters, ending after a line feed (kept). CR LF arrives as LF alone and
+  // Ctrl-Z ends the file. Returns false when nothing could be read. `hit_end`
+  // is set when the read ran into the end of the file (as feof after fgets).
+  bool read_text(std::string& piece, std::size_t limit, bool* hit_end = nullptr);
+
+  bool seek(int64_t offset);  // from the start of the file
+  int64_t size() const;       // -1 on error
+
+  std::optional<FileStamp> stamp() const;
+  bool set_stamp(const FileStamp& stamp);
+
+  // 0 when closed cleanly.
+  int close();
+
+ private:
+  friend class DosFs;
+  DosFile(int fd, std::shared_ptr<OpenFiles> registry);
+  void take_over(DosFile& other) noexcept;
+  // Gives back the bytes read ahead for text reads, so that raw reads and
+  // writes carry on where the text reads stopped.
+  void drop_read_ahead();
+  // The byte `ahead` places past the text read position; -1 at end of file.
+  int peek_text(std::size_t ahead);
+  int fd_ = -1;
+  std::shared_ptr<OpenFiles> registry_;
+  // Text-mode read-ahead: raw bytes, translated as they are taken.
+  std::string text_buffer_;
+  std::size_t text_pos_ = 0;
+  bool text_eof_ = false;
+};
+
+class DosFs {
+ public:
+  explicit DosFs(DriveMap drives);
+
+  const DriveMap& drives() const { return drives_; }
+  char current_drive() const { return drives_.current_drive(); }
+
+  // Host path of a DOS path (nullopt when its drive does not exist).
+  std::optional<std::string> host_path(std::string_view dos_path) const;
+
+  // Opens a file. `create` makes a missing file (read and write permission),
+  // `truncate` empties an existing one. A failed open returns a closed file.
+  DosFile open(std::string_view dos_path, Access access, Share share, bool create = false,
+               bool truncate = false);
+
+  bool make_dir(std::string_view dos_path);
+  bool remove_dir(std::string_view dos_path);
+  // A read-only file (no owner write permission) cannot be deleted, as on DOS.
+  bool remove_file(std::string_view dos_path);
+  // Any directory entry of that name, a directory too.
+  bool exists(std::string_view dos_path);
+  // Creates an empty file in one step that fails when the name exists.
+  bool create_new(std::string_view dos_path);
+
+  // Find-first/find-next with search attribute 0: the names of the ordinary
+  // files (read-only ones too) that match the last component of `pattern`
+  // ("*.*", "*", "?" wildcards, case-insensitive); not directories, not hidden
+  // files (names beginning with "."). Host order.
+  std::vector<std::string> find_files(std::string_view pattern);
+
+  // Closes every file still open; 0 when all of them closed cleanly.
+  int close_all();
+  std::size_t open_count() const;
+
+ private:
+  DriveMap drives_;
+  std::shared_ptr<OpenFiles> registry_;
+};
+
+}  // namespace trevask

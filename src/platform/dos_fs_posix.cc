@@ -1,0 +1,336 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_fs.h"
+#include "platform/dos_wildcard.h"
+#include "platform/host_dir.h"
+
+namespace trevask {
+
+// The files a DosFs has opened and that are still open, so that the exit
+// routine can close whatever a failure path left behind.
+struct OpenFiles {
+  std::set<DosFile*> files;
+};
+
+namespace {
+
+constexpr std::size_t kTextChunk = 4096;
+constexpr int kCtrlZ = 0x1A;
+
+int retry_open(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do fd = ::open(path.c_str(), flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The lock that stands for a DOS sharing mode: exclusive when others may not
+// write while we may (or may not even read), shared when we only read and
+// others may not write; compatibility mode takes none.
+int lock_operation(Access access, Share share) {
+  switch (share) {
+    case Share::deny_all:
+      return LOCK_EX;
+    case Share::deny_write:
+      return access == Access::read ? LOCK_SH : LOCK_EX;
+    case Share::compatibility:
+      break;
+  }
+  return 0;
+}
+
+int open_flags(Access access, bool create) {
+  int flags = O_CLOEXEC | O_NOCTTY;  // children must not inherit our locks
+  switch (access) {
+    case Access::read:
+      flags |= O_RDONLY;
+      break;
+    case Access::write:
+      flags |= O_WRONLY;
+      break;
+    case Access::read_write:
+      flags |= O_RDWR;
+      break;
+    case Access::append:
+      flags |= O_WRONLY | O_APPEND;
+      break;
+  }
+  if (create) flags |= O_CREAT;
+  return flags;
+}
+
+}  // namespace
+
+DosFile::DosFile(int fd, std::shared_ptr<OpenFiles> registry)
+    : fd_(fd), registry_(std::move(registry)) {
+  registry_->files.insert(this);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept {
+  take_over(other);
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    take_over(other);
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  close();
+}
+
+void DosFile::take_over(DosFile& other) noexcept {
+  fd_ = other.fd_;
+  registry_ = std::move(other.registry_);
+  text_buffer_ = std::move(other.text_buffer_);
+  text_pos_ = other.text_pos_;
+  text_eof_ = other.text_eof_;
+  other.fd_ = -1;
+  other.registry_.reset();
+  other.text_buffer_.clear();
+  other.text_pos_ = 0;
+  other.text_eof_ = false;
+  if (fd_ >= 0 && registry_) {
+    // Re-key the registry entry in place: no allocation inside a noexcept move.
+    auto node = registry_->files.extract(&other);
+    if (!node.empty()) {
+      node.value() = this;
+      registry_->files.insert(std::move(node));
+    }
+  }
+}
+
+void DosFile::drop_read_ahead() {
+  std::size_t unread = text_buffer_.size() - text_pos_;
+  if (unread > 0) ::lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR);
+  text_buffer_.clear();
+  text_pos_ = 0;
+  text_eof_ = false;
+}
+
+long DosFile::read(void* buffer, std::size_t count) {
+  if (fd_ < 0) return -1;
+  drop_read_ahead();
+  ssize_t n;
+  do n = ::read(fd_, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long DosFile::write(const void* data, std::size_t count) {
+  if (fd_ < 0) return -1;
+  drop_read_ahead();
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    // A short count tells the caller the disk is full; -1 only when nothing
+    // at all was written.
+    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+int DosFile::peek_text(std::size_t ahead) {
+  while (text_pos_ + ahead >= text_buffer_.size()) {
+    text_buffer_.erase(0, text_pos_);
+    text_pos_ = 0;
+    char chunk[kTextChunk];
+    ssize_t n;
+    do n = ::read(fd_, chunk, sizeof chunk);
+    while (n < 0 && errno == EINTR);
+    // A read error ends the text as the end of the file would.
+    if (n <= 0) return -1;
+    text_buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+  return static_cast<unsigned char>(text_buffer_[text_pos_ + ahead]);
+}
+
+bool DosFile::read_text(std::string& piece, std::size_t limit, bool* hit_end) {
+  piece.clear();
+  bool ended = false;
+  if (fd_ < 0) {
+    if (hit_end) *hit_end = false;
+    return false;
+  }
+  // Room for at least one character, or a caller's read loop would never end.
+  while (limit >= 2 && piece.size() < limit - 1) {
+    int c = text_eof_ ? -1 : peek_text(0);
+    if (c < 0 || c == kCtrlZ) {
+      // The end stays until the next seek, as a stream's end-of-file flag.
+      text_eof_ = true;
+      ended = true;
+      break;
+    }
+    if (c == '\r' && peek_text(1) == '\n') {
+      ++text_pos_;
+      c = '\n';
+    }
+    ++text_pos_;
+    piece += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (limit < 2) ended = text_eof_;
+  if (hit_end) *hit_end = ended;
+  return !piece.empty();
+}
+
+bool DosFile::seek(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return false;
+  text_buffer_.clear();
+  text_pos_ = 0;
+  text_eof_ = false;
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int64_t DosFile::size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<FileStamp> DosFile::stamp() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                   static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool DosFile::set_stamp(const FileStamp& stamp) {
+  if (fd_ < 0) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the last-access time is not ours to set
+  times[1].tv_sec = static_cast<time_t>(stamp.seconds);
+  times[1].tv_nsec = static_cast<long>(stamp.nanoseconds);
+  return ::futimens(fd_, times) == 0;
+}
+
+int DosFile::close() {
+  if (fd_ < 0) return -1;
+  if (registry_) registry_->files.erase(this);
+  registry_.reset();
+  int result = ::close(fd_);
+  fd_ = -1;
+  text_buffer_.clear();
+  text_pos_ = 0;
+  text_eof_ = false;
+  return result == 0 ? 0 : -1;
+}
+
+DosFs::DosFs(DriveMap drives)
+    : drives_(std::move(drives)), registry_(std::make_shared<OpenFiles>()) {}
+
+std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
+  return drives_.to_host(dos_path);
+}
+
+DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
+                    bool truncate) {
+  auto path = host_path(dos_path);
+  if (!path) return {};  // the drive is not ready
+  int fd = retry_open(*path, open_flags(access, create), 0666);
+  if (fd < 0) return {};
+  DosFile file(fd, registry_);
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return {};
+  if (int operation = lock_operation(access, share)) {
+    int result;
+    do result = ::flock(fd, operation | LOCK_NB);
+    while (result < 0 && errno == EINTR);
+    if (result != 0) return {};  // another holder's sharing mode refuses us
+  }
+  // Only now that the file is ours: emptying it before the lock would
+  // destroy a file that another process holds.
+  if (truncate && ::ftruncate(fd, 0) != 0) return {};
+  return file;
+}
+
+bool DosFs::make_dir(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  return path && ::mkdir(path->c_str(), 0777) == 0;
+}
+
+bool DosFs::remove_dir(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  return path && ::rmdir(path->c_str()) == 0;
+}
+
+bool DosFs::remove_file(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  if (!path) return false;
+  struct stat st;
+  if (::stat(path->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
+  }
+  return ::unlink(path->c_str()) == 0;
+}
+
+bool DosFs::exists(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  return path && host::entry_exists(*path);
+}
+
+bool DosFs::create_new(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  if (!path) return false;
+  int fd = retry_open(*path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string> DosFs::find_files(std::string_view pattern) {
+  // The directory part keeps its closing separator (or is just the drive),
+  // so that it resolves to the directory itself.
+  std::size_t cut = pattern.find_last_of("\\/");
+  if (cut == std::string_view::npos) {
+    cut = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+  } else {
+    ++cut;
+  }
+  std::string_view name_pattern = pattern.substr(cut);
+  auto dir = host_path(pattern.substr(0, cut));
+  if (!dir) return {};
+  auto entries = host::list_dir(*dir);
+  if (!entries) return {};
+
+  std::vector<std::string> found;
+  const std::string prefix = *dir == "/" ? *dir : *dir + "/";
+  for (const auto& name : *entries) {
+    if (name.empty() || name.front() == '.') continue;  // hidden
+    if (!dos_wildcard_match(name_pattern, name)) continue;
+    struct stat st;
+    if (::stat((prefix + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    found.push_back(name);
+  }
+  return found;
+}
+
+int DosFs::close_all() {
+  // close() takes each file out of the registry, so walk a copy.
+  std::set<DosFile*> files = registry_->files;
+  int result = 0;
+  for (DosFile* file : files) {
+    if (file->close() != 0) result = -1;
+  }
+  return result;
+}
+
+std::size_t DosFs::open_count() const {
+  return registry_->files.size();
+}
+
+}  // namespace trevask

@@ -1,0 +1,231 @@
+#include "platform/drive_map.h"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/host_dir.h"
+
+namespace trevask {
+namespace {
+
+using Components = std::vector<std::string>;
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Only the letters a to z fold, as DOS upper-cases them; other bytes must
+// match exactly.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Absolute host path as its components, with "." and ".." resolved
+// lexically; a relative path is taken from `base` (itself absolute).
+Components host_components(std::string_view path, const Components& base) {
+  Components parts;
+  if (path.empty() || path.front() != '/') parts = base;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string join_host(const Components& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const auto& part : parts) path += "/" + part;
+  return path;
+}
+
+template <typename Equal>
+bool has_prefix(const Components& path, const Components& prefix, Equal equal) {
+  if (prefix.size() > path.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (!equal(path[i], prefix[i])) return false;
+  }
+  return true;
+}
+
+bool exact(const std::string& a, const std::string& b) {
+  return a == b;
+}
+
+// The host entry of `dir` that a DOS component names: the entry of exactly
+// that name, else one that differs only in the case of a to z (the lowest in
+// byte order when several do, so the choice is stable), else the name as
+// written, for something not yet created.
+std::string match_entry(const std::string& dir, const std::string& name) {
+  std::string prefix = dir == "/" ? dir : dir + "/";
+  if (host::entry_exists(prefix + name)) return name;
+  auto entries = host::list_dir(dir);
+  if (!entries) return name;
+  const std::string* best = nullptr;
+  for (const auto& entry : *entries) {
+    if (same_name(entry, name) && (!best || entry < *best)) best = &entry;
+  }
+  return best ? *best : name;
+}
+
+}  // namespace
+
+DriveMap::DriveMap(std::array<std::string, 26> roots, std::string host_cwd) {
+  Components cwd = host_components(host_cwd, {});
+  host_cwd_ = join_host(cwd);
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    if (!roots[i].empty()) roots_[i] = join_host(host_components(roots[i], cwd));
+  }
+
+  // The longest root that holds the working directory; ties go to the lower
+  // letter. When none holds it, C (or the first mapped drive) stands at its
+  // root.
+  std::size_t best_length = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i].empty()) continue;
+    Components root = host_components(roots_[i], {});
+    if (has_prefix(cwd, root, exact) && (!found || root.size() > best_length)) {
+      found = true;
+      best_length = root.size();
+      current_drive_ = static_cast<char>('A' + i);
+    }
+  }
+  if (!found && !mapped('C')) {
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+      if (!roots_[i].empty()) {
+        current_drive_ = static_cast<char>('A' + i);
+        break;
+      }
+    }
+  }
+}
+
+DriveMap DriveMap::from_environment(const std::function<const char*(const char*)>& getenv,
+                                    std::string host_cwd) {
+  std::array<std::string, 26> roots;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    std::string name = "TREVASK_DRIVE_";
+    name += static_cast<char>('A' + i);
+    const char* value = getenv(name.c_str());
+    if (value && *value) roots[i] = value;
+  }
+  if (roots['C' - 'A'].empty()) roots['C' - 'A'] = "/";
+  return DriveMap(std::move(roots), std::move(host_cwd));
+}
+
+DriveMap DriveMap::from_process() {
+  return from_environment([](const char* name) { return std::getenv(name); }, host::working_dir());
+}
+
+bool DriveMap::mapped(char drive) const {
+  return !root(drive).empty();
+}
+
+const std::string& DriveMap::root(char drive) const {
+  static const std::string none;
+  char letter = upper(drive);
+  if (letter < 'A' || letter > 'Z') return none;
+  return roots_[letter - 'A'];
+}
+
+std::string DriveMap::current_host_dir(char drive) const {
+  const std::string& drive_root = root(drive);
+  if (drive_root.empty()) return {};
+  if (upper(drive) == current_drive_ &&
+      has_prefix(host_components(host_cwd_, {}), host_components(drive_root, {}), exact)) {
+    return host_cwd_;
+  }
+  return drive_root;
+}
+
+std::optional<std::string> DriveMap::to_host(std::string_view dos_path) const {
+  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  char drive = current_drive_;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    if (!is_letter(dos_path[0])) return std::nullopt;
+    drive = upper(dos_path[0]);
+    dos_path.remove_prefix(2);
+  }
+  if (!mapped(drive)) return std::nullopt;
+  // A colon only ever follows the drive letter: a name holding one (a staged
+  // path built from C:FILE.ZIP) is as invalid here as on DOS.
+  if (dos_path.find(':') != std::string_view::npos) return std::nullopt;
+
+  const Components top = host_components(root(drive), {});
+  Components parts;  // below the root
+  if (dos_path.empty() || !is_separator(dos_path.front())) {
+    Components current = host_components(current_host_dir(drive), {});
+    parts.assign(current.begin() + static_cast<std::ptrdiff_t>(top.size()), current.end());
+  }
+
+  std::size_t start = 0;
+  while (start <= dos_path.size()) {
+    std::size_t end = start;
+    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
+    std::string part(dos_path.substr(start, end - start));
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the drive's root
+      continue;
+    }
+    Components dir = top;
+    dir.insert(dir.end(), parts.begin(), parts.end());
+    parts.push_back(match_entry(join_host(dir), part));
+  }
+
+  Components full = top;
+  full.insert(full.end(), parts.begin(), parts.end());
+  return join_host(full);
+}
+
+std::optional<std::string> DriveMap::to_dos(std::string_view host_path) const {
+  if (host_path.empty() || host_path.find('\0') != std::string_view::npos) return std::nullopt;
+  const Components path = host_components(host_path, host_components(host_cwd_, {}));
+
+  std::optional<std::size_t> best;
+  std::size_t best_length = 0;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i].empty()) continue;
+    Components root = host_components(roots_[i], {});
+    if (has_prefix(path, root, same_name) && (!best || root.size() > best_length)) {
+      best = i;
+      best_length = root.size();
+    }
+  }
+  if (!best) return std::nullopt;
+
+  std::string dos;
+  dos += static_cast<char>('A' + *best);
+  dos += ":\\";
+  for (std::size_t i = best_length; i < path.size(); ++i) {
+    if (i > best_length) dos += '\\';
+    dos += path[i];
+  }
+  return dos;
+}
+
+}  // namespace trevask
