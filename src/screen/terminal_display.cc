@@ -1,0 +1,57 @@
+#include "screen/terminal_display.h"
+
+#include <string>
+
+namespace trevask {
+namespace {
+
+constexpr const char* kResetAndClear = "\x1b[0m\x1b[2J\x1b[H";
+
+}  // namespace
+
+void TerminalDisplay::clear() {
+  terminal_.write(kResetAndClear);
+  shown_.reset();
+  drawn_ = true;
+}
+
+void TerminalDisplay::show(const Framebuffer& frame) {
+  TerminalShape shape{terminal_.rows(), terminal_.columns(), terminal_.utf8()};
+  std::string out;
+  if (shape.rows != shape_.rows || shape.columns != shape_.columns) {
+    // A resized terminal has reflowed or lost what it showed.
+    if (shown_) out = kResetAndClear;
+    shown_.reset();
+  }
+  shape_ = shape;
+  out += render_frame(shown_ ? &*shown_ : nullptr, frame, shape);
+  if (!out.empty()) terminal_.write(out);
+  shown_ = frame;
+  drawn_ = true;
+}
+
+void TerminalDisplay::bell() {
+  terminal_.write("\a");
+}
+
+void TerminalDisplay::finish() {
+  if (!drawn_) return;
+  drawn_ = false;
+  int rows = terminal_.rows();
+  if (rows > Framebuffer::kRows) {
+    terminal_.write("\x1b[0m\x1b[" + std::to_string(Framebuffer::kRows + 1) + ";1H");
+  } else {
+    // The last line is part of the screen: a line end scrolls it up by one.
+    terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H\r\n");
+  }
+}
+
+LocalScreen::LocalScreen() : terminal_(LocalTerminal::open()) {
+  if (terminal_) display_ = std::make_unique<TerminalDisplay>(*terminal_);
+}
+
+void LocalScreen::finish() {
+  if (display_) display_->finish();
+}
+
+}  // namespace trevask
