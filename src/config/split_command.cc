@@ -1,0 +1,31 @@
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+
+namespace trevask {
+
+ArgVector split_command(std::string_view command) {
+  ArgVector vector;
+  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < command.size() && is_blank(command[pos])) ++pos;
+    if (pos == command.size()) break;
+    std::size_t end = pos;
+    while (end < command.size() && !is_blank(command[end])) ++end;
+    std::string token(command.substr(pos, end - pos));
+    if (!vector.program) {
+      vector.program = std::move(token);
+    } else if (vector.args.size() < kMaxArgs) {
+      vector.args.push_back(std::move(token));
+    } else {
+      break;  // tokens past the twentieth argument are dropped
+    }
+    pos = end;
+  }
+  return vector;
+}
+
+}  // namespace trevask

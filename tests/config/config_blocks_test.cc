@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config_fixture.h"
+
+namespace trevask {
+namespace {
+
+using testing::ConfigFixture;
+
+using Args = std::vector<std::string>;
+
+std::string archiver_block(const std::string& ext) {
+  return "ARCHIVER\nARC_EXT " + ext + "\nARC_ADD ADD " + ext + "\nARC_COMMENT CMT " + ext +
+         "\nARC_ERR 0\n";
+}
+
+TEST(ArchiverBlock, TheFourLinesInAnyOrderGiveTheSameEntry) {
+  std::array<std::string, 4> lines = {
+      "ARC_ERR 0\n",
+      "ARC_COMMENT ZIPPER -z @ARCHIVE@ < CMT.TXT\n",
+      "ARC_EXT zip\n",
+      "ARC_ADD ZIPPER -a @ARCHIVE@ @FILE@\n",
+  };
+  std::sort(lines.begin(), lines.end());
+  int orders = 0;
+  do {
+    std::string file = "ARCHIVER  rest of the line ignored\n";
+    for (const std::string& line : lines) file += line;
+    ConfigFixture f;
+    ASSERT_EQ(f.read(file), kConfigOk) << file;
+    ASSERT_EQ(f.config.archivers.size(), 1u);
+    const ArchiverDef& def = f.config.archivers[0];
+    EXPECT_EQ(def.type, "ZIP");
+    EXPECT_TRUE(def.known_type);
+    EXPECT_EQ(def.success_code, 0);
+    EXPECT_EQ(def.add_command, "ZIPPER -a @ARCHIVE@ @FILE@");
+    EXPECT_EQ(def.add_vector.program, "ZIPPER");
+    EXPECT_EQ(def.add_vector.args, (Args{"-a", "@ARCHIVE@", "@FILE@"}));
+    EXPECT_EQ(def.comment_command, "ZIPPER -z @ARCHIVE@ < CMT.TXT");
+    EXPECT_FALSE(def.comment_direct);
+    EXPECT_EQ(def.comment_vector.program, "ZIPPER");
+    EXPECT_EQ(def.comment_vector.args, (Args{"-z", "@ARCHIVE@", "<", "CMT.TXT"}));
+    EXPECT_EQ(f.out.str(), "");
+    ++orders;
+  } while (std::next_permutation(lines.begin(), lines.end()));
+  EXPECT_EQ(orders, 24);
+}
+
+TEST(ArchiverBlock, TypeIsTheFirstThreeCharactersUpperCased) {
+  struct Case {
+    std::string ext;
+    std::string type;
+    bool known;
+  } cases[] = {
+      {"gif", "GIF", false}, {"ZIPX", "ZIP", true}, {"lz", "LZ", false},  {"arc", "ARC", true},
+      {"arj", "ARJ", true},  {"hyp", "HYP", true},  {"lzh", "LZH", true}, {"pak", "PAK", true},
+      {"sqz", "SQZ", true},  {"zoo", "ZOO", true},  {"", "", false},      {"z.p", "Z.P", false},
+  };
+  for (const Case& c : cases) {
+    ConfigFixture f;
+    ASSERT_EQ(f.read("ARCHIVER\nARC_ADD a\nARC_COMMENT c\nARC_ERR 1\nARC_EXT " + c.ext + "\n"),
+              kConfigOk)
+        << c.ext;
+    EXPECT_EQ(f.config.archivers.at(0).type, c.type) << c.ext;
+    EXPECT_EQ(f.config.archivers.at(0).known_type, c.known) << c.ext;
+  }
+}
+
+TEST(ArchiverBlock, ARepeatedSubKeyWinsAndLeavesAnotherMissing) {
+  ConfigFixture f;
+  ASSERT_EQ(f.read("ARCHIVER\nARC_ERR 7\nARC_EXT arj\nARC_ERR -2\nARC_EXT lzh\n"), kConfigOk);
+  const ArchiverDef& def = f.config.archivers.at(0);
+  EXPECT_EQ(def.type, "LZH");
+  EXPECT_EQ(def.success_code, -2);
+  EXPECT_EQ(def.add_command, "");
+  EXPECT_EQ(def.add_vector, ArgVector{});
+  EXPECT_EQ(def.comment_command, "");
+  EXPECT_TRUE(def.comment_direct);  // an empty comment command holds no "<"
+  EXPECT_EQ(def.comment_vector, ArgVector{});
+}
+
+TEST(ArchiverBlock, CommandsAreCutTo79CharactersBeforeTheyAreSplit) {
+  ConfigFixture f;
+  const std::string add = "ADDER " + std::string(70, 'a') + " extra-token";
+  const std::string comment = "CMT" + std::string(75, ' ') + "x<y";
+  ASSERT_EQ(f.read("ARCHIVER\nARC_EXT zip\nARC_ADD " + add + "\nARC_COMMENT " + comment +
+                   "\nARC_ERR 0\n"),
+            kConfigOk);
+  const ArchiverDef& def = f.config.archivers.at(0);
+  EXPECT_EQ(def.add_command, add.substr(0, 79));
+  EXPECT_EQ(def.add_vector.args, (Args{std::string(70, 'a'), "ex"}));
+  // The "<" lies past the cut, so the comment program is started directly.
+  EXPECT_EQ(def.comment_command, comment.substr(0, 79));
+  EXPECT_TRUE(def.comment_direct);
+  EXPECT_EQ(def.comment_vector.args, (Args{"x"}));
+}
+
+// Reads `block` between two good lines and after it a line that would warn:
+// the block must be refused before anything after it is read.
+struct RefusedCase {
+  std::string block;
+  bool ends_file;  // nothing may follow the block
+};
+
+void expect_refused(const RefusedCase& c, int16_t code) {
+  ConfigFixture f;
+  const std::string file =
+      "WORK_DIR c:\\w\\\n" + c.block + (c.ends_file ? "" : "FOO x\nCOMM_IO Y\n");
+  EXPECT_EQ(f.read(file), code) << file;
+  EXPECT_EQ(f.config.work_dir, "C:\\W\\") << file;  // lines before the block were read
+  EXPECT_EQ(f.config.comm_mode, 0) << file;
+  EXPECT_EQ(f.out.str(), "") << file;
+  EXPECT_TRUE(f.config.archivers.empty()) << file;
+  EXPECT_TRUE(f.config.protocols.empty()) << file;
+}
+
+TEST(ArchiverBlock, ABadOrUnfinishedBlockIsRefusedAndNothingAfterItIsRead) {
+  const RefusedCase cases[] = {
+      {"ARCHIVER\narc_ext zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0\n", false},  // exact case
+      {"ARCHIVER\nARC_EXT zip\n; a comment\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\n\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\n   \nARC_ADD a\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\nARC_TYPE x\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\nPROT_SEND x\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\nWORK_DIR c:\\\nARC_COMMENT c\nARC_ERR 0\n", false},
+      {"ARCHIVER\nARC_EXT zip\nARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0\n",
+       false},
+      {"ARCHIVER\n", true},                          // the file ends after the opening line
+      {"ARCHIVER\nARC_EXT zip\nARC_ADD a\n", true},  // ... or after two good lines
+      {"ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0", true},  // no line end
+      {"ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\x1a\nARC_ERR 0\n", false},
+  };
+  for (const RefusedCase& c : cases) expect_refused(c, kConfigBadArchiver);
+}
+
+TEST(ProtocolBlock, LetterAndSendCommand) {
+  ConfigFixture f;
+  ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND SENDER @PORT@ @SPEED@ @FILE@\n"), kConfigOk);
+  ASSERT_EQ(f.config.protocols.size(), 1u);
+  const ProtocolDef& def = f.config.protocols[0];
+  EXPECT_EQ(def.letter, 'Z');
+  EXPECT_EQ(def.send_command, "SENDER @PORT@ @SPEED@ @FILE@");
+  EXPECT_EQ(def.send_vector.program, "SENDER");
+  EXPECT_EQ(def.send_vector.args, (Args{"@PORT@", "@SPEED@", "@FILE@"}));
+}
+
+TEST(ProtocolBlock, LetterRulesAndTheCutAt119) {
+  const std::string long_command = "DRV " + std::string(120, 'q');
+  struct Case {
+    std::string file;
+    char letter;
+    std::string command;
+  } cases[] = {
+      {"protocol Zmodem\nPROT_SEND s\n", 'Z', "s"},
+      {"PROTOCOL\nPROT_SEND s\n", '\0', "s"},  // no letter: never matched
+      {"PROTOCOL \t y\nPROT_SEND \t s  t\n", 'Y', "s  t"},
+      {"PROTOCOL 1\nPROT_SEND s\n", '1', "s"},
+      {"PROTOCOL \xe4\nPROT_SEND s\n", '\xe4', "s"},
+      {"PROTOCOL x\nPROT_SEND " + long_command + "\n", 'X', long_command.substr(0, 119)},
+      {"PROTOCOL x\nPROT_SEND\n", 'X', ""},
+  };
+  for (const Case& c : cases) {
+    ConfigFixture f;
+    ASSERT_EQ(f.read(c.file), kConfigOk) << c.file;
+    ASSERT_EQ(f.config.protocols.size(), 1u) << c.file;
+    EXPECT_EQ(f.config.protocols[0].letter, c.letter) << c.file;
+    EXPECT_EQ(f.config.protocols[0].send_command, c.command) << c.file;
+    EXPECT_EQ(f.config.protocols[0].send_vector, split_command(c.command)) << c.file;
+  }
+}
+
+TEST(ProtocolBlock, AnythingButASendLineIsRefused) {
+  const RefusedCase cases[] = {
+      {"PROTOCOL Z\nprot_send s\n", false},
+      {"PROTOCOL Z\nARC_EXT zip\n", false},
+      {"PROTOCOL Z\n\nPROT_SEND s\n", false},
+      {"PROTOCOL Z\n;PROT_SEND s\n", false},
+      {"PROTOCOL Z\nPROTOCOL Y\nPROT_SEND s\n", false},
+      {"PROTOCOL Z\n", true},             // the file ends after the opening line
+      {"PROTOCOL Z\nPROT_SEND s", true},  // ... or inside the send line
+  };
+  for (const RefusedCase& c : cases) expect_refused(c, kConfigBadProtocol);
+}
+
+TEST(ConfigBlocks, BlocksStandAnywhereAndFillTheTablesInFileOrder) {
+  ConfigFixture f;
+  ASSERT_EQ(f.read("; sample\n"
+                   "PROTOCOL Z\nPROT_SEND ZSEND @FILE@\n"
+                   "WORK_DIR c:\\temp\\\n" +
+                   archiver_block("zip") +
+                   "COMM_IO Y\n"
+                   "PROTOCOL z\nPROT_SEND OTHER @FILE@\n" +
+                   archiver_block("gif") + "\nPROTOCOL x\nPROT_SEND XSEND\n" + "DL_PROMPT go\n"),
+            kConfigOk);
+  EXPECT_EQ(f.config.work_dir, "C:\\TEMP\\");
+  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_EQ(f.config.dl_prompt, "go");
+  ASSERT_EQ(f.config.archivers.size(), 2u);
+  EXPECT_EQ(f.config.archivers[0].type, "ZIP");
+  EXPECT_EQ(f.config.archivers[0].add_vector.args, Args{"zip"});
+  EXPECT_EQ(f.config.archivers[1].type, "GIF");
+  EXPECT_TRUE(f.config.archivers[1].comment_direct);
+  ASSERT_EQ(f.config.protocols.size(), 3u);
+  // Both Z blocks are kept, in file order.
+  EXPECT_EQ(f.config.protocols[0].send_vector.program, "ZSEND");
+  EXPECT_EQ(f.config.protocols[1].letter, 'Z');
+  EXPECT_EQ(f.config.protocols[1].send_vector.program, "OTHER");
+  EXPECT_EQ(f.config.protocols[2].letter, 'X');
+  EXPECT_EQ(f.out.str(), "");
+}
+
+TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
+  std::string file;
+  for (int i = 0; i < 12; ++i) file += archiver_block("a" + std::to_string(i));
+  for (int i = 0; i < 17; ++i) file += "PROTOCOL " + std::string(1, 'A' + i) + "\nPROT_SEND s\n";
+  file += "COMM_IO Y\n";
+  {
+    ConfigFixture f;
+    ASSERT_EQ(f.read(file), kConfigOk);
+    ASSERT_EQ(f.config.archivers.size(), kMaxArchivers);
+    EXPECT_EQ(f.config.archivers.back().type, "A9");
+    ASSERT_EQ(f.config.protocols.size(), kMaxProtocols);
+    EXPECT_EQ(f.config.protocols.back().letter, 'O');
+    EXPECT_EQ(f.config.comm_mode, 1);
+  }
+  {
+    ConfigFixture f;
+    EXPECT_EQ(f.read(file + "ARCHIVER\nARC_EXT x\nbad\n"), kConfigBadArchiver);
+  }
+  {
+    ConfigFixture f;
+    EXPECT_EQ(f.read(file + "PROTOCOL P\nbad\n"), kConfigBadProtocol);
+  }
+}
+
+TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepTheFirstTwenty) {
+  std::string command = "SENDER";
+  for (int i = 1; i <= 24; ++i) command += " " + std::to_string(i);
+  ConfigFixture f;
+  ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND " + command + "\n"), kConfigOk);
+  const ArgVector& v = f.config.protocols.at(0).send_vector;
+  ASSERT_EQ(v.args.size(), kMaxArgs);
+  EXPECT_EQ(v.args.front(), "1");
+  EXPECT_EQ(v.args.back(), "20");
+}
+
+}  // namespace
+}  // namespace trevask
