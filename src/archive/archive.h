@@ -1,0 +1,86 @@
+// Archive type detection and the advertisement and comment commands.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+
+namespace trevask {
+
+struct Session;
+class DosFs;
+class DosFile;
+
+inline constexpr int kUnknownArchive = -1;
+inline constexpr int kGif87a = 87;
+inline constexpr int kGif89a = 89;
+
+// Index of the configured archiver for the file at `path` (a DOS path), -1
+// when unknown, 87 or 89 for GIF pictures.
+int detect_archive_type(const Config& config, DosFs& fs, std::vector<uint8_t>& disk_buffer,
+                        std::string_view path);
+
+// Index of the first archiver whose type equals `type` in at most three
+// characters, or -1.
+int find_archiver(const Config& config, std::string_view type);
+
+// Puts the first argument that begins with `macro` aside into `previous`
+// (with its 1-based `index`) and replaces it with `replacement`.
+void swap_argument(ArgVector& vector, std::string_view macro, const std::string& replacement,
+                   std::string* previous, int* index);
+
+// The archive step for one staged copy (DOS path); never fails the run.
+void prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
+                     int processing_window);
+
+// Pieces of the archive step, exposed for their own tests.
+
+// Type names compared as strncmp over three characters: a three-letter name
+// matches every text that begins with it, a shorter one only itself.
+bool type_names_match(std::string_view a, std::string_view b);
+
+// The header tests on the `count` bytes read from the start of `file` (at
+// most 16): an archiver index, -1, 87 or 89. Bytes that were not read never
+// match, so a short file cannot satisfy a test that needs more of it.
+int classify_header(const Config& config, DosFile& file, const uint8_t* header, std::size_t count);
+
+// The byte at (file length - 2), or -1 when the file is shorter than two
+// bytes or it cannot be read.
+int second_last_byte(DosFile& file);
+
+// The self-extractor scan of a program file through `disk_buffer` (its size
+// is the chunk size), then the trailing FE test: an archiver index or -1.
+int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t>& disk_buffer);
+
+// One macro of an archiver run and what stands in for it.
+struct MacroSwap {
+  std::string_view macro;
+  std::string replacement;
+};
+
+// One archiver run in its own window: the swaps applied in order, the command
+// spawned (`direct`) or run through the command processor inside the capture
+// bracket, the swaps undone, `failure_message` reported when the exit code is
+// not `success_code`.
+void run_archiver(Session& session, ArgVector& command, std::string_view title,
+                  const std::vector<MacroSwap>& swaps, bool direct, int16_t success_code,
+                  std::string_view failure_message);
+
+// Puts back an argument that swap_argument replaced.
+void restore_argument(ArgVector& vector, int index, const std::string& previous);
+
+// One word quoted for /bin/sh so that it reaches the program as it stands.
+std::string shell_quote(std::string_view word);
+
+// The line for the command processor: the program and its arguments, up to
+// the first empty one, joined by single blanks. Every word is quoted, so that
+// no character of a file name can change the command; only a "<" written in
+// the configured command stays a redirection. The arguments at
+// `data_indexes` (1-based) hold swapped-in paths: they are quoted whole.
+std::string command_processor_line(const ArgVector& vector, const std::vector<int>& data_indexes);
+
+}  // namespace trevask

@@ -1,0 +1,117 @@
+#include "session/command_line.h"
+
+#include <cstdio>
+
+#include "config/config.h"
+
+namespace trevask {
+namespace {
+
+constexpr int16_t kUsageExit = 99;
+constexpr int16_t kBadParameterExit = 101;
+constexpr int16_t kBadNodeExit = 117;
+constexpr int16_t kBadFossilPortExit = 125;
+constexpr std::size_t kRequiredArgs = 3;
+
+char upper_letter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Reads one argument into `command_line`: 0, or the exit code after its message.
+int16_t read_argument(const std::string& arg, CommandLine& command_line, std::ostream& out) {
+  const char option = arg.size() < 2 ? '\0' : upper_letter(arg[1]);
+  const std::string value = arg.size() < 2 ? std::string() : arg.substr(2);
+  switch (option) {
+    case 'C':
+      command_line.config_path = upper_case(value);
+      break;
+    case 'F':
+      command_line.download_spec = upper_case(value);
+      break;
+    case 'T':
+      command_line.protocol_letter = value.empty() ? '\0' : upper_letter(value[0]);
+      break;
+    case 'P':
+      command_line.port_spec = value;
+      break;
+    case 'S':
+      command_line.dte_speed = value;
+      break;
+    case 'E':
+      command_line.carrier_speed = value;
+      break;
+    case 'U':
+      command_line.upload_dir = value;
+      break;
+    case 'N':
+      command_line.node_number = read_number(value);
+      if (command_line.node_number < 1 || command_line.node_number > 999) {
+        out << "ERROR: Invalid node number '" << command_line.node_number << "'\n";
+        return kBadNodeExit;
+      }
+      break;
+    case 'X':
+      command_line.fossil_port = read_number(value);
+      if (command_line.fossil_port < 0 || command_line.fossil_port > 7) {
+        out << "ERROR: Invalid FOSSIL port number '" << command_line.fossil_port << "'\n";
+        return kBadFossilPortExit;
+      }
+      break;
+    default:
+      out << "ERROR: Invalid command-line parameter\n";
+      return kBadParameterExit;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t parse_command_line(const std::vector<std::string>& args,
+                           const std::function<const char*(const char*)>& getenv,
+                           CommandLine& command_line, std::ostream& out) {
+  command_line = CommandLine{};
+  if (const char* dszport = getenv ? getenv("DSZPORT") : nullptr) {
+    command_line.port_spec = dszport;
+  }
+  if (args.size() < kRequiredArgs) {
+    print_usage(out);
+    out.flush();
+    return kUsageExit;
+  }
+  for (const std::string& arg : args) {
+    if (int16_t code = read_argument(arg, command_line, out); code != 0) {
+      out.flush();
+      return code;
+    }
+  }
+  return 0;
+}
+
+void print_usage(std::ostream& out) {
+  char title[128];
+  std::snprintf(title, sizeof title,
+                "Trevask - CD-ROM download pre-processor for multi-node BBSes - Version %s%s",
+                kProgramVersion, kVersionSuffix);
+  out << "\n"
+      << title << "\n"
+      << "\n"
+      << "   Command-line syntax:\n"
+      << "\n"
+      << "   TREVASK -Cd:\\path\\config.ext -Fd:\\path\\filename.ext -Tx [-N#]\n"
+      << "       [-P#] [-X#] [-S#] [-E#] [-Ud:\\path\\]\n"
+      << "\n"
+      << "   where:\n"
+      << "      -C  complete path and filename of the configuration file.\n"
+      << "      -F  complete path and filename of the download file(s).\n"
+      << "      -T  transfer protocol letter to be used for file transfer.\n"
+      << "      -N  BBS node number. (Optional)\n"
+      << "      -P  COM port to use. (Optional)\n"
+      << "      -X  FOSSIL port to use. (Optional)\n"
+      << "      -S  computer-to-modem (DTE) speed. (Optional)\n"
+      << "      -E  modem-to-modem (DCE) carrier speed. (Optional)\n"
+      << "      -U  complete path of the upload directory. (Optional)\n"
+      << "\n"
+      << "Trevask ran unsuccessfully.  Exit code: 99\n";
+}
+
+}  // namespace trevask

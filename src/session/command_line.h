@@ -1,0 +1,36 @@
+// The options the BBS passes on the command line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace trevask {
+
+inline constexpr const char* kProgramVersion = "1.32";
+inline constexpr const char* kVersionSuffix = "";
+
+struct CommandLine {
+  std::optional<std::string> config_path;    // -C, upper-cased
+  std::optional<std::string> download_spec;  // -F, upper-cased
+  char protocol_letter = 0;                  // -T
+  int16_t node_number = 0;                   // -N
+  std::optional<std::string> port_spec;      // -P, else DSZPORT
+  int16_t fossil_port = 200;                 // -X; 200: none given
+  std::optional<std::string> dte_speed;      // -S
+  std::optional<std::string> carrier_speed;  // -E
+  std::optional<std::string> upload_dir;     // -U
+};
+
+// Reads the arguments (program name excluded). Returns 0, or the exit code
+// (99, 101, 117, 125) after printing its message to `out`.
+int16_t parse_command_line(const std::vector<std::string>& args,
+                           const std::function<const char*(const char*)>& getenv,
+                           CommandLine& command_line, std::ostream& out);
+
+void print_usage(std::ostream& out);
+
+}  // namespace trevask

@@ -1,0 +1,111 @@
+#include <cstdlib>
+#include <new>
+#include <ostream>
+
+#include "downloads/downloads.h"
+#include "screen/windows.h"
+#include "session/session.h"
+#include "transfer/transfer.h"
+
+namespace trevask {
+namespace {
+
+constexpr int16_t kCantCloseFiles = 100;
+constexpr int16_t kNoDownloadFile = 103;
+constexpr int16_t kNoProtocol = 104;
+constexpr int16_t kNoDiskBuffer = 110;
+
+const char* config_message(int16_t code) {
+  switch (code) {
+    case kConfigCantOpen:
+      return "ERROR: Can't open configuration file";
+    case kConfigBadArchiver:
+      return "ERROR: Invalid configuration file format (ARCHIVER)";
+    default:
+      return "ERROR: Invalid configuration file format (PROTOCOL)";
+  }
+}
+
+void show_title(Session& session) {
+  WindowKit& kit = session.kit;
+  int window = open_window(kit, WindowId::title, session.config.screen_base_row);
+  std::string title = std::string("Trevask ") + kProgramVersion + kVersionSuffix + "\n";
+  kit.write_centred(window, title);
+  kit.release(window);
+}
+
+// A zero-byte request counts as failed, as the allocator of old did.
+bool allocate_disk_buffer(Session& session) {
+  if (session.config.disk_buffer_size == 0) return false;
+  try {
+    session.disk_buffer.assign(session.config.disk_buffer_size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// The serial line is not driven yet: with port details given the link stays
+// asked for (comm_mode 1), so the caller's texts show in the online user
+// window but nothing is sent.
+void open_remote_link(Session& session) {
+  const CommandLine& cl = session.command_line;
+  if (session.config.comm_mode == 0) return;
+  bool uart = cl.port_spec.has_value() && cl.dte_speed.has_value();
+  if (uart || cl.fossil_port != 200) return;
+  report_error(session, "ERROR: No communication information defined...continuing");
+  session.config.comm_mode = 0;
+}
+
+}  // namespace
+
+int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out) {
+  CommandLine& cl = session.command_line;
+  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) return code;
+
+  int16_t code = kConfigCantOpen;
+  if (cl.config_path)
+    code = read_config(*cl.config_path, session.config, session.fs, session.clock, out);
+  if (code != kConfigOk) {
+    out << config_message(code) << "\n";
+    out.flush();
+    return code;
+  }
+  out.flush();
+
+  session.kit.start();
+  show_title(session);
+
+  if (!allocate_disk_buffer(session)) {
+    report_error(session, "ERROR: Insufficient memory (disk buffer)");
+    return kNoDiskBuffer;
+  }
+  if (!cl.download_spec) {
+    report_error(session, "ERROR: No download file (or batch list file) specified");
+    return kNoDownloadFile;
+  }
+  if (cl.protocol_letter == 0) {
+    report_error(session, "ERROR: No transfer protocol specified");
+    return kNoProtocol;
+  }
+  open_remote_link(session);
+
+  if (int16_t result = process_downloads(session, *cl.download_spec); result != 0) return result;
+  int16_t exit_code = send_files(session, cl.protocol_letter, session.new_file_spec, cl.port_spec,
+                                 cl.dte_speed, cl.carrier_speed, cl.upload_dir);
+  clean_work_area(session);
+  return exit_code;
+}
+
+[[noreturn]] void finish_session(Session& session, int16_t exit_code) {
+  if (session.fs.close_all() != 0) {
+    report_error(session, "ERROR: Can't close all open files");
+    exit_code = kCantCloseFiles;
+  }
+  // Modes 2 and 3 (an open port) would be drained and closed here; no port
+  // is opened yet.
+  if (session.display) session.display->finish();
+  std::exit(exit_code & 0xFF);
+}
+
+}  // namespace trevask

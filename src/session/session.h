@@ -1,0 +1,46 @@
+// The state of one run, passed explicitly to every step of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/clock.h"
+#include "platform/dos_fs.h"
+#include "platform/process.h"
+#include "screen/window_kit.h"
+#include "session/command_line.h"
+
+namespace trevask {
+
+struct Session {
+  Session(DosFs& fs_in, Clock& clock_in, Processes& processes_in, WindowKit& kit_in)
+      : fs(fs_in), clock(clock_in), processes(processes_in), kit(kit_in) {}
+
+  DosFs& fs;
+  Clock& clock;
+  Processes& processes;
+  WindowKit& kit;
+
+  CommandLine command_line;
+  Config config;
+  std::vector<uint8_t> disk_buffer;  // disk_buffer_size bytes once allocated
+  std::string new_file_spec;         // "@" and the new list file, or the one path
+  int online_window = 0;             // handle, once download processing opened it
+  Display* display = nullptr;        // the local terminal, when there is one
+};
+
+// Shows `message` in the error window, sounds, pauses 5 seconds and appends
+// it to the shared log. Always returns.
+void report_error(Session& session, std::string_view message);
+
+// Runs the session's phases in their order. Returns the exit code that
+// finish_session ends the program with.
+int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out);
+
+// Closes open files, shuts the remote link down and ends the program.
+[[noreturn]] void finish_session(Session& session, int16_t exit_code);
+
+}  // namespace trevask

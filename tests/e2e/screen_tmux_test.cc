@@ -1,0 +1,157 @@
+// The program's screen on a real terminal: run inside tmux, read back with
+// capture-pane, colours included.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "screen/vt_screen.h"
+#include "support/temp_dir.h"
+
+namespace trevask {
+namespace {
+
+using testing::TempDir;
+using testing::VtCell;
+using testing::VtScreen;
+
+constexpr int kTerminalRows = 30;  // room below the 25 rows for the shell
+
+std::string run_shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A tmux server of the test's own, on its own socket.
+class Tmux {
+ public:
+  // A fresh socket each time: a server that is still shutting down must not
+  // take the next test's session.
+  Tmux() : socket_("trevask-screen-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
+  ~Tmux() { run_shell(tmux("kill-server") + " 2>/dev/null"); }
+
+  void start(const std::string& command) {
+    run_shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(kTerminalRows) + " " +
+                   quoted(command)));
+  }
+  std::string capture() { return run_shell(tmux("capture-pane -e -p -N") + " 2>/dev/null"); }
+
+ private:
+  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " " + args; }
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+VtScreen parse_capture(const std::string& capture) {
+  VtScreen screen(kTerminalRows, 80);
+  std::istringstream lines(capture);
+  std::string line;
+  // Colours carry over from one line of the capture to the next.
+  for (int row = 0; row < kTerminalRows && std::getline(lines, line); ++row) {
+    screen.apply("\x1b[" + std::to_string(row + 1) + ";1H" + line);
+  }
+  return screen;
+}
+
+std::string centred(const std::string& text, int width) {
+  std::string line(width, ' ');
+  line.replace((width - text.size()) / 2, text.size(), text);
+  return line;
+}
+
+struct TmuxCase {
+  friend void PrintTo(const TmuxCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  const char* config;
+  const char* locale;
+  int base;              // screen_base_row
+  std::string top_left;  // the frame's corner as the terminal shows it
+  std::string top_right;
+  std::string horizontal;
+};
+
+class ScreenTmuxTest : public ::testing::TestWithParam<TmuxCase> {};
+
+TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
+  const TmuxCase& c = GetParam();
+  TempDir dir;
+  testing::write_file(dir / "trevask.cfg", c.config);
+  std::string script =
+      "cd " + quoted(dir.path()) + "\nexport LC_ALL=" + c.locale +
+      // faketime preloads itself ahead of a sanitizer build's runtime
+      "\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
+      "\nTREVASK_DRIVE_C=" + quoted(dir.path()) + " faketime -f '+0 x50' " +
+      quoted(TREVASK_BINARY) + " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " +
+      quoted(dir / "exit.txt") + "\nprintf PROMPT\nsleep 60\n";
+  testing::write_file(dir / "run.sh", script);
+  Tmux tmux;
+  tmux.start("sh " + quoted(dir / "run.sh"));
+
+  std::string capture;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    capture = tmux.capture();
+    if (testing::file_exists(dir / "exit.txt") && capture.find("PROMPT") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
+  EXPECT_EQ(testing::read_file(dir / "exit.txt"), "103\n");
+  VtScreen screen = parse_capture(capture);
+  const VtCell blank{" ", 37, 40};
+  int b = c.base;
+
+  // The title window, released at once, still stands.
+  EXPECT_EQ(screen.at(b, 0), (VtCell{c.top_left, 96, 44}));
+  EXPECT_EQ(screen.at(b, 29), (VtCell{c.top_right, 96, 44}));
+  EXPECT_EQ(screen.at(b, 1), (VtCell{c.horizontal, 96, 44}));
+  EXPECT_EQ(screen.text(b + 1, 1, 28), centred("Trevask 1.32", 28));
+  EXPECT_EQ(screen.at(b + 1, 9), (VtCell{"T", 93, 44}));
+  EXPECT_EQ(screen.at(b + 1, 1).bg, 44);
+  EXPECT_EQ(screen.at(b + 1, 30), blank);
+
+  // The error window, white on red, with the message and the pause notice.
+  EXPECT_EQ(screen.at(b + 10, 9), (VtCell{c.top_left, 97, 41}));
+  EXPECT_EQ(screen.at(b + 13, 69).bg, 41);
+  EXPECT_EQ(screen.text(b + 11, 10, 68),
+            centred("ERROR: No download file (or batch list file) specified", 59));
+  EXPECT_EQ(screen.text(b + 12, 10, 68), centred("Pausing for 5 seconds...", 59));
+  EXPECT_EQ(screen.at(b + 11, 12), (VtCell{"E", 97, 41}));
+
+  // The rest of the screen is blank in light grey on black.
+  for (int row : {b + 5, b + 14, 24}) {
+    EXPECT_EQ(screen.text(row, 0, 79), std::string(80, ' ')) << row;
+    EXPECT_EQ(screen.at(row, 40), blank) << row;
+  }
+  if (b > 0) {
+    EXPECT_EQ(screen.at(b - 1, 0), blank);
+  }
+
+  // The shell goes on below the 25 rows.
+  EXPECT_EQ(screen.text(25, 0, 5), "PROMPT") << capture;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, ScreenTmuxTest,
+    ::testing::Values(TmuxCase{"DefaultRowsUtf8", "", "C.UTF-8", 1, "┌", "┐", "─"},
+                      TmuxCase{"TopRowsAscii", "LOCK_LINES T\n", "C", 2, "+", "+", "-"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace trevask

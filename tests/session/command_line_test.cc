@@ -1,0 +1,226 @@
+#include "session/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "support/usage_text.h"
+
+namespace trevask {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char* no_environment(const char*) {
+  return nullptr;
+}
+
+struct Parsed {
+  int16_t code;
+  CommandLine command_line;
+  std::string out;
+};
+
+Parsed parse(const Args& args, std::function<const char*(const char*)> getenv = no_environment) {
+  Parsed p{};
+  std::ostringstream out;
+  p.code = parse_command_line(args, getenv, p.command_line, out);
+  p.out = out.str();
+  return p;
+}
+
+const char* const kUsage = testing::kUsageText;
+
+TEST(PrintUsage, IsTheTwentyLineText) {
+  std::ostringstream out;
+  print_usage(out);
+  const std::string text = out.str();
+  EXPECT_EQ(text, kUsage);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+}
+
+TEST(ParseCommandLine, FewerThanThreeArgumentsGiveTheUsageWithoutBeingExamined) {
+  const Args cases[] = {
+      {},
+      {"-Cx.cfg"},
+      {"-Cx.cfg", "-Fy.lst"},
+      {"-Q", "-N0"},  // would be errors if they were read
+      {"-X8", ""},
+  };
+  for (const Args& args : cases) {
+    Parsed p = parse(args);
+    EXPECT_EQ(p.code, 99) << args.size();
+    EXPECT_EQ(p.out, kUsage);
+    EXPECT_FALSE(p.command_line.config_path);
+    EXPECT_EQ(p.command_line.fossil_port, 200);
+  }
+}
+
+TEST(ParseCommandLine, TheFirstBadArgumentEndsTheReadingWithItsCode) {
+  const std::string bad_parameter = "ERROR: Invalid command-line parameter\n";
+  struct Case {
+    Args args;
+    int16_t code;
+    std::string out;
+  } cases[] = {
+      {{"-Cx", "-Fy", "-Q"}, 101, bad_parameter},
+      {{"-Cx", "-", "-Ty"}, 101, bad_parameter},
+      {{"-Cx", "", "-Ty"}, 101, bad_parameter},
+      {{"C", "-Fy", "-Tz"}, 101, bad_parameter},
+      {{"-Cx", "-Fy", "--N5"}, 101, bad_parameter},
+      {{"-Cx", "-Fy", "-N0"}, 117, "ERROR: Invalid node number '0'\n"},
+      {{"-Cx", "-Fy", "-N1000"}, 117, "ERROR: Invalid node number '1000'\n"},
+      {{"-Cx", "-Fy", "-N-3"}, 117, "ERROR: Invalid node number '-3'\n"},
+      {{"-Cx", "-Fy", "-N"}, 117, "ERROR: Invalid node number '0'\n"},
+      {{"-Cx", "-Fy", "-Nfive"}, 117, "ERROR: Invalid node number '0'\n"},
+      {{"-Cx", "-Fy", "-N70000"}, 117, "ERROR: Invalid node number '4464'\n"},
+      {{"-Cx", "-Fy", "-N40000"}, 117, "ERROR: Invalid node number '-25536'\n"},
+      {{"-Cx", "-Fy", "-X8"}, 125, "ERROR: Invalid FOSSIL port number '8'\n"},
+      {{"-Cx", "-Fy", "-X-1"}, 125, "ERROR: Invalid FOSSIL port number '-1'\n"},
+      // Each check is made as its argument is read: the first bad one decides.
+      {{"-Q", "-N0", "-X8"}, 101, bad_parameter},
+      {{"-N0", "-Q", "-X8"}, 117, "ERROR: Invalid node number '0'\n"},
+      {{"-X8", "-N0", "-Q"}, 125, "ERROR: Invalid FOSSIL port number '8'\n"},
+      {{"-N5", "-N2000", "-X9"}, 117, "ERROR: Invalid node number '2000'\n"},
+      {{"-N2000", "-N5", "-X9"}, 117, "ERROR: Invalid node number '2000'\n"},
+      {{"-X1", "-X12", "-N0"}, 125, "ERROR: Invalid FOSSIL port number '12'\n"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, c.code) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(p.out, c.out) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(ParseCommandLine, ArgumentsBeforeABadOneAreReadAndThoseAfterItAreNot) {
+  Parsed p = parse({"-Cmy.cfg", "-N7", "-Q", "-Fx.lst", "-N2"});
+  EXPECT_EQ(p.code, 101);
+  EXPECT_EQ(p.command_line.config_path, "MY.CFG");
+  EXPECT_EQ(p.command_line.node_number, 7);
+  EXPECT_FALSE(p.command_line.download_spec);
+}
+
+TEST(ParseCommandLine, NothingGivenLeavesTheDefaults) {
+  // Three arguments are needed; the same option three times sets nothing else.
+  Parsed p = parse({"-Ua", "-Ub", "-Uc"});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.out, "");
+  const CommandLine& cl = p.command_line;
+  EXPECT_FALSE(cl.config_path);
+  EXPECT_FALSE(cl.download_spec);
+  EXPECT_EQ(cl.protocol_letter, '\0');
+  EXPECT_EQ(cl.node_number, 0);
+  EXPECT_FALSE(cl.port_spec);
+  EXPECT_EQ(cl.fossil_port, 200);
+  EXPECT_FALSE(cl.dte_speed);
+  EXPECT_FALSE(cl.carrier_speed);
+  EXPECT_EQ(cl.upload_dir, "c");  // the last one given
+}
+
+TEST(ParseCommandLine, OptionsInEitherCaseAfterAnyFirstCharacter) {
+  Parsed p = parse({"/cmy.cfg", "xF@c:\\bbs\\dl.lst", "+tzmodem", "-n12", "pPcom2", "#x3",
+                    "-s38400", "-E14400/ARQ", "-uc:\\upload\\"});
+  ASSERT_EQ(p.code, 0) << p.out;
+  const CommandLine& cl = p.command_line;
+  EXPECT_EQ(cl.config_path, "MY.CFG");
+  EXPECT_EQ(cl.download_spec, "@C:\\BBS\\DL.LST");
+  EXPECT_EQ(cl.protocol_letter, 'Z');
+  EXPECT_EQ(cl.node_number, 12);
+  EXPECT_EQ(cl.port_spec, "com2");
+  EXPECT_EQ(cl.fossil_port, 3);
+  EXPECT_EQ(cl.dte_speed, "38400");
+  EXPECT_EQ(cl.carrier_speed, "14400/ARQ");
+  EXPECT_EQ(cl.upload_dir, "c:\\upload\\");
+}
+
+TEST(ParseCommandLine, ValuesAtTheEdges) {
+  struct Case {
+    Args args;
+    std::function<void(const CommandLine&)> check;
+  } cases[] = {
+      {{"-Cmy.cfg", "/cMY.CFG", "-Cx"},
+       [](const CommandLine& cl) { EXPECT_EQ(cl.config_path, "X"); }},
+      {{"-Cfirst", "-Csecond", "-Fa"},
+       [](const CommandLine& cl) { EXPECT_EQ(cl.config_path, "SECOND"); }},
+      // Only the letters a to z are upper-cased.
+      {{"-Fc:\\dl\\\x84t\xe9_{x}.zip", "-T", "-N1"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.download_spec, "C:\\DL\\\x84T\xe9_{X}.ZIP");
+         EXPECT_EQ(cl.protocol_letter, '\0');  // -T alone gives no letter
+         EXPECT_EQ(cl.node_number, 1);
+       }},
+      // An option with nothing after its letter is given, with the empty value.
+      {{"-F", "-C", "-X"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.download_spec, "");
+         EXPECT_EQ(cl.config_path, "");
+         EXPECT_EQ(cl.fossil_port, 0);
+       }},
+      {{"-P", "-S", "-E"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.port_spec, "");
+         EXPECT_EQ(cl.dte_speed, "");
+         EXPECT_EQ(cl.carrier_speed, "");
+       }},
+      {{"-N999", "-X7", "-t1"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.node_number, 999);
+         EXPECT_EQ(cl.fossil_port, 7);
+         EXPECT_EQ(cl.protocol_letter, '1');
+       }},
+      {{"-N+42abc", "-X0", "-Tz"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.node_number, 42);
+         EXPECT_EQ(cl.fossil_port, 0);
+         EXPECT_EQ(cl.protocol_letter, 'Z');
+       }},
+      // Only the low 16 bits of a number count.
+      {{"-N65537", "-X65543", "-Fx"},
+       [](const CommandLine& cl) {
+         EXPECT_EQ(cl.node_number, 1);
+         EXPECT_EQ(cl.fossil_port, 7);
+       }},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.code, 0) << ::testing::PrintToString(c.args) << p.out;
+    EXPECT_EQ(p.out, "");
+    c.check(p.command_line);
+  }
+}
+
+TEST(ParseCommandLine, DszportIsTheDefaultPortSpecification) {
+  std::vector<std::string> asked;
+  auto environment = [&asked](const char* name) -> const char* {
+    asked.push_back(name);
+    return std::strcmp(name, "DSZPORT") == 0 ? "2,2F8,3" : nullptr;
+  };
+  Parsed from_env = parse({"-Cx", "-Fy", "-Tz"}, environment);
+  EXPECT_EQ(from_env.command_line.port_spec, "2,2F8,3");
+  EXPECT_EQ(asked, std::vector<std::string>{"DSZPORT"});
+
+  Parsed replaced = parse({"-Cx", "-P1", "-Tz"}, environment);
+  EXPECT_EQ(replaced.command_line.port_spec, "1");
+
+  Parsed unset = parse({"-Cx", "-Fy", "-Tz"});
+  EXPECT_FALSE(unset.command_line.port_spec);
+}
+
+TEST(ParseCommandLine, StartsFromACleanRecord) {
+  CommandLine cl;
+  cl.node_number = 4;
+  cl.config_path = "OLD";
+  cl.fossil_port = 1;
+  std::ostringstream out;
+  ASSERT_EQ(parse_command_line({"-Fa", "-Fb", "-Tz"}, no_environment, cl, out), 0);
+  EXPECT_EQ(cl.node_number, 0);
+  EXPECT_FALSE(cl.config_path);
+  EXPECT_EQ(cl.fossil_port, 200);
+}
+
+}  // namespace
+}  // namespace trevask

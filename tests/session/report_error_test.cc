@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "session/session.h"
+#include "support/test_session.h"
+
+namespace trevask {
+namespace {
+
+using testing::TestSession;
+
+std::string rule() {
+  return std::string("\xC3") + std::string(27, '\xC4');
+}
+
+std::string entry(const std::string& date, int node, const std::string& message) {
+  return "Trevask 1.32  Node: " + std::to_string(node) + "  Session: " + date + " " + rule() +
+         "\r\n   " + message + "\r\n";
+}
+
+// The error window's interior lines (default base row 1: rows 12 and 13).
+std::string window_line(TestSession& t, int row) {
+  return t.kit().screen().text(row, 10, 68);
+}
+
+std::string centred(const std::string& text, int width = 59) {
+  std::string line(width, ' ');
+  line.replace((width - text.size()) / 2, text.size(), text);
+  return line;
+}
+
+TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
+  TestSession t;
+  // Upper-cased in the configuration, found in the host's lower-case folder.
+  t.config().log_file = "C:\\BBS\\TREVASK.LOG";
+  testing::make_dirs(t.dir() / "c/bbs");
+  t.session().command_line.node_number = 3;
+
+  report_error(t.session(), "ERROR: Can't copy requested file 'A%S.ZIP'");
+
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't copy requested file 'A%S.ZIP'"));
+  EXPECT_EQ(window_line(t, 13), centred("Pausing for 5 seconds..."));
+  EXPECT_EQ(t.kit().screen().at(11, 9).attr, 0x4F);
+  EXPECT_EQ(t.kit().screen().at(12, 9).ch, 0xB3);
+  // The tone (six ticks of the 18.2 Hz clock) and the pause.
+  EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
+  EXPECT_EQ(testing::read_file(t.dir() / "c/bbs/TREVASK.LOG"),
+            entry("07-04-95 14:03:22", 3, "ERROR: Can't copy requested file 'A%S.ZIP'"));
+}
+
+TEST(ReportError, YearFieldIsYearsSince1900) {
+  struct Case {
+    int year;
+    const char* field;
+  } cases[] = {{1999, "99"}, {2003, "103"}, {2026, "126"}};
+  for (const Case& c : cases) {
+    TestSession t;
+    t.config().log_file = "C:\\ERR.LOG";
+    t.clock().now = {c.year, 1, 2, 3, 4, 5};
+    report_error(t.session(), "x");
+    EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+              entry(std::string("01-02-") + c.field + " 03:04:05", 0, "x"))
+        << c.year;
+  }
+}
+
+TEST(ReportError, EmptyLogFileTouchesNothing) {
+  TestSession t;
+  report_error(t.session(), "ERROR: No transfer protocol specified");
+  EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: No transfer protocol specified"));
+  EXPECT_FALSE(testing::file_exists(t.dir() / "c/ERR.LOG"));
+}
+
+TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  std::string long_message = "ERROR: Can't copy requested file '" + std::string(300, 'n') + "'";
+  report_error(t.session(), "first");
+  report_error(t.session(), long_message);
+  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+            entry("07-04-95 14:03:22", 0, "first") + entry("07-04-95 14:03:22", 0, long_message));
+}
+
+// Another process holds the log under a lock that denies writing.
+TEST(ReportError, LockedLogGivesThreeAttemptsAndTheExtraLines) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  testing::write_file(t.dir() / "c/ERR.LOG", "older entry\r\n");
+  std::string ready = t.dir() / "ready";
+  std::string command =
+      "flock -x " + (t.dir() / "c/ERR.LOG") + " sh -c 'touch " + ready + "; sleep 5' & echo $!";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int holder = 0;
+  ASSERT_EQ(fscanf(pipe, "%d", &holder), 1);
+  pclose(pipe);
+  while (!testing::file_exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  report_error(t.session(), "lost message");
+  kill(holder, SIGTERM);
+
+  EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000, 500, 500, 500, 3000}));
+  // Two more lines scrolled the message out of the two-line window.
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
+  EXPECT_EQ(window_line(t, 13), centred("Pausing for 3 seconds..."));
+  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), "older entry\r\n");
+}
+
+// Nodes appending at the same moment: every entry arrives whole.
+TEST(ReportError, ConcurrentNodesLoseNoEntry) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  constexpr int kNodes = 6;
+  constexpr int kEntries = 3;
+  std::vector<pid_t> children;
+  for (int node = 1; node <= kNodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // The waits between attempts are real, so that a node that found the
+      // log locked really waits for the other to finish; the pauses are not.
+      t.clock().on_delay = [&](long long) {
+        if (t.clock().delays.back() == 500)
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      };
+      t.session().command_line.node_number = static_cast<int16_t>(node);
+      for (int i = 0; i < kEntries; ++i) report_error(t.session(), "entry " + std::to_string(i));
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+
+  std::string log = testing::read_file(t.dir() / "c/ERR.LOG");
+  std::string all_entries;
+  for (int node = 1; node <= kNodes; ++node) {
+    for (int i = 0; i < kEntries; ++i) {
+      std::string one = entry("07-04-95 14:03:22", node, "entry " + std::to_string(i));
+      EXPECT_NE(log.find(one), std::string::npos) << node << " " << i;
+      all_entries += one;
+    }
+  }
+  EXPECT_EQ(log.size(), all_entries.size());
+}
+
+}  // namespace
+}  // namespace trevask

@@ -1,0 +1,70 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace trevask::testing {
+
+ProgramResult run_program(const ProgramRun& run) {
+  std::vector<std::string> argv;
+  if (run.fast_clock) {
+    argv = {"faketime", "-f"};
+    argv.push_back((run.fake_date.empty() ? std::string("+0") : "@" + run.fake_date) + " x50");
+  }
+  argv.insert(argv.end(), run.argv.begin(), run.argv.end());
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+  }
+  // faketime's library is preloaded ahead of the sanitizer runtime; harmless.
+  if (run.fast_clock && !env.count("ASAN_OPTIONS"))
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  for (const auto& name : run.unset) env.erase(name);
+  for (const auto& [k, v] : run.env) env[k] = v;
+
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) return {};
+  pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(out_pipe[1], 2);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    setsid();  // no controlling terminal: the program runs headless
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    environ = envp.data();
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  ProgramResult result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace trevask::testing

@@ -1,0 +1,40 @@
+#include "support/test_session.h"
+
+#include <array>
+
+namespace trevask::testing {
+
+TestSession::TestSession(std::map<char, std::string> extra_drives) {
+  std::array<std::string, 26> roots{};
+  make_dirs(dir_ / "c");
+  roots['C' - 'A'] = dir_ / "c";
+  roots_['C'] = roots['C' - 'A'];
+  for (const auto& [letter, sub] : extra_drives) {
+    char up = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    make_dirs(dir_ / sub);
+    roots[up - 'A'] = dir_ / sub;
+    roots_[up] = roots[up - 'A'];
+  }
+  fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"));
+  kit_ = std::make_unique<WindowKit>(clock_, nullptr);
+  kit_->start();
+  session_ = std::make_unique<Session>(*fs_, clock_, host_processes_, *kit_);
+  session_->disk_buffer.resize(session_->config.disk_buffer_size);
+}
+
+std::string TestSession::drive_root(char letter) const {
+  auto it = roots_.find(letter);
+  return it == roots_.end() ? std::string() : it->second;
+}
+
+void TestSession::set_processes(Processes& processes) {
+  auto replacement = std::make_unique<Session>(*fs_, clock_, processes, *kit_);
+  replacement->command_line = session_->command_line;
+  replacement->config = session_->config;
+  replacement->disk_buffer = session_->disk_buffer;
+  replacement->new_file_spec = session_->new_file_spec;
+  replacement->online_window = session_->online_window;
+  session_ = std::move(replacement);
+}
+
+}  // namespace trevask::testing
