@@ -1,0 +1,70 @@
+#include <string>
+
+#include "downloads/downloads.h"
+#include "remote/remote.h"
+#include "session/session.h"
+
+namespace trevask {
+namespace {
+
+constexpr int kPollMilliseconds = 250;
+constexpr int kPollsPerSecond = 1000 / kPollMilliseconds;
+
+// The configured times are 16-bit seconds and so are the poll counts made of
+// them: 8192 seconds wraps to -32768 polls, a time-out at once.
+int16_t polls(int16_t seconds) {
+  return static_cast<int16_t>(seconds * kPollsPerSecond);
+}
+
+// Index of the first lock group that holds `drive`, or -1.
+int lock_group_of(const Config& config, char drive) {
+  for (std::size_t g = 0; g < config.lock_groups.size(); ++g) {
+    if (config.lock_groups[g].find(drive) != std::string::npos) return static_cast<int>(g);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
+                        int processing_window) {
+  lock_path.clear();
+  const Config& config = session.config;
+  int group = lock_group_of(config, drive);
+  if (group < 0) return 0;
+
+  std::string path = config.work_dir + "LOCKED." + std::to_string(group);
+  const int16_t abort_polls = polls(config.abort_time);
+  const int16_t delay_polls = polls(config.delay_time);
+  for (int16_t k = 0; k < abort_polls; ++k) {
+    // The creation fails when the name exists, so two nodes that find the
+    // lock free at the same moment cannot both take it.
+    if (!session.fs.exists(path)) {
+      if (session.fs.create_new(path)) {
+        lock_path = path;
+        session.kit.print(processing_window, "Source drive locked...\n");
+        return 0;
+      }
+      if (!session.fs.exists(path)) {
+        // The lock file cannot be made (no WORK_DIR directory, say): the
+        // copy goes ahead unlocked, and nothing is released after it.
+        session.kit.print(processing_window, "Source drive locked...\n");
+        return 0;
+      }
+      // Another node took it between the test and the creation: wait.
+    }
+    session.kit.delay(kPollMilliseconds);
+    if (k == delay_polls) send_prompt(session, config.delay_prompt);
+  }
+
+  remote_send(session, "\n\n\r");
+  send_prompt(session, config.abort_prompt);
+  report_error(session, "ERROR: Timed out waiting for source drive to unlock");
+  return kLockTimedOut;
+}
+
+void release_drive_lock(Session& session, const std::string& lock_path) {
+  if (!lock_path.empty()) session.fs.remove_file(lock_path);
+}
+
+}  // namespace trevask

@@ -1,0 +1,133 @@
+#include <new>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "downloads/downloads.h"
+#include "downloads/request_list.h"
+#include "remote/remote.h"
+#include "screen/windows.h"
+#include "session/session.h"
+
+namespace trevask {
+namespace {
+
+constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (new file list)";
+
+// Stages one request list entry, or passes it on. 0 with `staged` set to the
+// path that goes to the transfer, or 122 or 200 after reporting.
+int16_t process_entry(Session& session, const std::string& entry, const std::string& work_sub,
+                      int processing_window, std::string& staged) {
+  WindowKit& kit = session.kit;
+  std::string dir;
+  std::string name;
+  split_path(entry, dir, name);
+  remote_send(session, "\n\r   " + name);
+  set_window_title(kit, processing_window, WindowId::processing,
+                   " Processing File:  " + name + " ");
+
+  const std::string& proc_drives = session.config.proc_drives;
+  if (entry.empty() || proc_drives.find(entry.front()) == std::string::npos) {
+    kit.print(processing_window, "File not on selected drive - using unmodified original...\n");
+    staged = entry;
+    return 0;
+  }
+
+  std::string lock_path;
+  if (take_drive_lock(session, entry.front(), lock_path, processing_window) != 0) {
+    return kLockTimedOut;
+  }
+  staged = work_sub + "\\" + name;
+  remote_send(session, ".");
+  kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + staged + "\n");
+  int copied = copy_to_work(session, entry, staged);
+  release_drive_lock(session, lock_path);
+
+  if (copied == -1) {
+    report_error(session, "ERROR: Can't copy requested file '" + name + "'");
+    return kProcessingFailed;
+  }
+  if (copied == -2) {
+    kit.print(processing_window,
+              "Insufficient space on work drive - using unmodified original...\n");
+    staged = entry;
+    return 0;
+  }
+  prepare_archive(session, staged, name, processing_window);
+  return 0;
+}
+
+}  // namespace
+
+int16_t process_downloads(Session& session, std::string_view download_spec) {
+  WindowKit& kit = session.kit;
+  const Config& config = session.config;
+  const int base = config.screen_base_row;
+  const int processing = open_window(kit, WindowId::processing, base);
+  session.online_window = open_window(kit, WindowId::online_user, base);
+  set_window_title(kit, session.online_window, WindowId::online_user, " Online User Display ");
+
+  remote_send(session, "\n\r");
+  send_prompt(session, config.proc_prompt);
+  const char current_drive = session.fs.current_drive();
+
+  if (!config.work_dir.empty()) {
+    session.fs.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1));
+  }
+  const std::string work_sub =
+      config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
+  session.fs.make_dir(work_sub);
+
+  const bool is_list = !download_spec.empty() && download_spec.front() == '@';
+  std::vector<std::string> request_list;
+  if (is_list) {
+    int16_t result = read_request_list(session, download_spec.substr(1), request_list);
+    if (result != 0) return result;
+  } else {
+    request_list.push_back(complete_entry(session.fs.drives(), download_spec));
+  }
+
+  std::vector<std::string> new_list;
+  bool allocated = false;
+  if (!request_list.empty()) {
+    try {
+      new_list.resize(request_list.size());
+      allocated = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!allocated) {
+    // Also a list of blank lines only: there is nothing to send.
+    report_error(session, kNoMemoryForNewList);
+    return kProcessingFailed;
+  }
+
+  sort_entries(request_list);
+
+  for (std::size_t j = 0; j < request_list.size(); ++j) {
+    int16_t result = process_entry(session, request_list[j], work_sub, processing, new_list[j]);
+    if (result != 0) return result;
+    kit.clear(processing);
+  }
+
+  if (is_list) {
+    session.new_file_spec = std::string("@") + current_drive + ":TREVASK." +
+                            std::to_string(session.command_line.node_number);
+    int16_t result = write_new_list_file(session, session.new_file_spec.substr(1), new_list);
+    if (result != 0) return result;
+  } else {
+    session.new_file_spec = new_list[0];
+  }
+
+  // Nothing reads the copy buffer after this point.
+  std::vector<uint8_t>().swap(session.disk_buffer);
+
+  remote_send(session, "\n\r");
+  send_prompt(session, config.dl_prompt);
+  remote_send(session, "\n\r");
+  kit.clear(processing);
+  set_window_title(kit, processing, WindowId::processing, " Processing File:  COMPLETE ");
+  return 0;
+}
+
+}  // namespace trevask

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "downloads/downloads.h"
+#include "downloads_fixture.h"
+
+namespace trevask::testing {
+namespace {
+
+class CleanWorkArea : public ::testing::Test {
+ protected:
+  CleanWorkArea() {
+    node.config().work_dir = "C:\\TEMP\\";
+    write_file(node.host("c/TEMP/WORK3/A.ZIP"), "a");
+    write_file(node.host("c/TEMP/WORK3/100% b c.zip"), "b");
+    write_file(node.host("c/TEMP/WORK3/README"), "no extension");
+    write_file(node.host("c/TEMP/LOCKED.0"), "");
+    write_file(node.host("c/TEMP/WORK2/OTHER.ZIP"), "another node's");
+    write_file(node.host("c/TREVASK.3"), "list");
+  }
+  NodeSession node{3};
+};
+
+TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
+  node.session().new_file_spec = "@C:TREVASK.3";
+  EXPECT_EQ(clean_work_area(node.session()), 0);
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.3")));
+  // The work directory, the lock files and other nodes' areas stay.
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/LOCKED.0")));
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK2/OTHER.ZIP")));
+  EXPECT_TRUE(node.screen().seen("Cleaning up work subdirectory"));
+  // The window is gone again.
+  EXPECT_EQ(node.kit().screen().text(node.config().screen_base_row + 13).substr(9, 61),
+            std::string(61, ' '));
+}
+
+TEST_F(CleanWorkArea, SingleFileSpecDeletesNoListFile) {
+  node.session().new_file_spec = "C:\\TEMP\\WORK3\\A.ZIP";
+  clean_work_area(node.session());
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
+  EXPECT_TRUE(file_exists(node.host("c/TREVASK.3")));
+}
+
+TEST_F(CleanWorkArea, HiddenFilesAndSubdirectoriesKeepTheDirectory) {
+  write_file(node.host("c/TEMP/WORK3/.hidden"), "h");
+  write_file(node.host("c/TEMP/WORK3/SUB/X.ZIP"), "x");
+  write_file(node.host("c/TEMP/WORK3/RO.ZIP"), "read-only");
+  chmod(node.host("c/TEMP/WORK3/RO.ZIP").c_str(), 0444);
+  node.session().new_file_spec = "@C:TREVASK.3";
+  EXPECT_EQ(clean_work_area(node.session()), 0);
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.hidden")));
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/SUB/X.ZIP")));
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/RO.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/A.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.3")));
+  EXPECT_EQ(node.log(), "");
+}
+
+}  // namespace
+}  // namespace trevask::testing

@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "child_process.h"
+#include "downloads/downloads.h"
+#include "downloads_fixture.h"
+
+namespace trevask::testing {
+namespace {
+
+// 1995-07-04 14:03:22 and a fraction, far from any time a test runs at.
+constexpr timespec kOldStamp{804866602, 500000000};
+
+void set_mtime(const std::string& path, timespec when) {
+  timespec times[2] = {{0, UTIME_OMIT}, when};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+timespec mtime(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return bytes;
+}
+
+class CopyToWork : public ::testing::Test {
+ protected:
+  CopyToWork() { make_dirs(node.host("c/TEMP/WORK0")); }
+  int copy(std::string_view source = "E:\\A.ZIP") {
+    return copy_to_work(node.session(), source, "C:\\TEMP\\WORK0\\A.ZIP");
+  }
+  NodeSession node;
+  const std::string source = node.host("cd/a.zip");
+  const std::string staged = node.host("c/TEMP/WORK0/A.ZIP");
+};
+
+TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
+  for (uint16_t buffer_size : {4096, 1, 65535}) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{buffer_size},
+                             std::size_t{buffer_size} + 1, std::size_t{buffer_size} * 3 + 17}) {
+      SCOPED_TRACE(::testing::Message() << buffer_size << " " << size);
+      node.config().disk_buffer_size = buffer_size;
+      node.session().disk_buffer.assign(buffer_size, 0);
+      write_file(source, pattern(size));
+      set_mtime(source, kOldStamp);
+      ASSERT_EQ(copy(), 0);
+      EXPECT_EQ(read_file(staged), pattern(size));
+      EXPECT_EQ(mtime(staged).tv_sec, kOldStamp.tv_sec);
+      EXPECT_EQ(mtime(staged).tv_nsec, kOldStamp.tv_nsec);
+    }
+  }
+  EXPECT_EQ(node.fs().open_count(), 0u);
+}
+
+TEST_F(CopyToWork, EmptiesALongerDestinationFirst) {
+  write_file(staged, std::string(10000, 'x'));
+  write_file(source, "short");
+  ASSERT_EQ(copy(), 0);
+  EXPECT_EQ(read_file(staged), "short");
+}
+
+TEST_F(CopyToWork, MissingSourceLeavesAnEmptyDestination) {
+  EXPECT_EQ(copy("E:\\GONE.ZIP"), -1);
+  EXPECT_TRUE(file_exists(staged));
+  EXPECT_EQ(read_file(staged), "");
+  EXPECT_EQ(node.fs().open_count(), 0u);
+}
+
+TEST_F(CopyToWork, DestinationThatCannotBeMadeFails) {
+  write_file(source, "data");
+  for (const char* destination :
+       {"C:\\TEMP\\NOWORK\\A.ZIP", "Q:\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_EQ(copy_to_work(node.session(), "E:\\A.ZIP", destination), -1);
+  }
+  EXPECT_EQ(read_file(source), "data");
+}
+
+TEST_F(CopyToWork, SourceHeldByAnotherProgramIsNotDestroyed) {
+  // Staging a file onto itself: the destination's deny-all open fails
+  // before anything is emptied.
+  write_file(staged, "precious");
+  EXPECT_EQ(copy_to_work(node.session(), "C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"), -1);
+  EXPECT_EQ(read_file(staged), "precious");
+}
+
+TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
+  // The kernel refuses reads of its page map whose size is not a multiple
+  // of 8: a source that opens and then fails to read.
+  std::array<std::string, 26> roots{};
+  roots['C' - 'A'] = node.host("c");
+  roots['P' - 'A'] = "/proc/self";
+  DosFs fs(DriveMap(roots, node.host("c")));
+  Session session(fs, node.clock(), node.session().processes, node.kit());
+  session.config.disk_buffer_size = 4095;
+  session.disk_buffer.resize(4095);
+  EXPECT_EQ(copy_to_work(session, "P:\\PAGEMAP", "C:\\TEMP\\WORK0\\A.ZIP"), -1);
+  EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(fs.open_count(), 0u);
+}
+
+TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
+  write_file(source, pattern(300000));
+  int result = run_with_file_size_limit(100000, [&] { return copy() & 0xff; });
+  EXPECT_EQ(result, -2 & 0xff);
+  EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(read_file(source), pattern(300000));
+}
+
+}  // namespace
+}  // namespace trevask::testing

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "downloads/downloads.h"
+#include "downloads_fixture.h"
+#include "remote/remote.h"
+#include "screen/windows.h"
+
+namespace trevask::testing {
+namespace {
+
+constexpr const char* kTimedOut = "ERROR: Timed out waiting for source drive to unlock";
+constexpr const char* kLocked = "Source drive locked...";
+
+class DriveLock : public ::testing::Test {
+ protected:
+  DriveLock() {
+    make_dirs(node.host("c/TEMP"));
+    node.config().delay_prompt = "PLEASE WAIT";
+    node.config().abort_prompt = "GIVING UP";
+    node.session().online_window =
+        open_window(node.kit(), WindowId::online_user, node.config().screen_base_row);
+    processing = open_window(node.kit(), WindowId::processing, node.config().screen_base_row);
+    // The error window's image will cover the first line.
+    node.kit().print(node.session().online_window, "\n");
+  }
+  std::size_t polls() {
+    const auto& delays = node.clock().delays;
+    return static_cast<std::size_t>(std::count(delays.begin(), delays.end(), 250));
+  }
+  std::string lock_file(int group) { return node.host("c/TEMP/LOCKED." + std::to_string(group)); }
+  // Elapsed times at the end of the poll waits after which the online user
+  // window first showed `text`; -1 when it never did.
+  void watch_for(const std::string& text) {
+    node.clock().on_delay = [this, text](long long elapsed) {
+      if (seen_at < 0 && node.screen().seen(text)) seen_at = elapsed;
+    };
+  }
+
+  NodeSession node;
+  int processing = 0;
+  long long seen_at = -1;
+};
+
+TEST_F(DriveLock, UsesTheFirstGroupThatHoldsTheDrive) {
+  node.config().lock_groups = {"EF", "GHE"};
+  struct Case {
+    char drive;
+    int group;  // -1: in no group
+  };
+  for (Case c : {Case{'E', 0}, Case{'F', 0}, Case{'G', 1}, Case{'H', 1}, Case{'D', -1}}) {
+    SCOPED_TRACE(c.drive);
+    std::string lock_path = "stale";
+    ASSERT_EQ(take_drive_lock(node.session(), c.drive, lock_path, processing), 0);
+    if (c.group < 0) {
+      EXPECT_EQ(lock_path, "");
+    } else {
+      EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED." + std::to_string(c.group));
+      EXPECT_TRUE(file_exists(lock_file(c.group)));
+      EXPECT_EQ(read_file(lock_file(c.group)), "");
+      release_drive_lock(node.session(), lock_path);
+      EXPECT_FALSE(file_exists(lock_file(c.group)));
+    }
+  }
+  // A free lock is taken at the first test: no wait, nothing sent.
+  EXPECT_EQ(node.clock().elapsed_ms, 0);
+  EXPECT_EQ(node.online_lines(), std::vector<std::string>{});
+  EXPECT_TRUE(node.screen().seen(kLocked));
+}
+
+TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
+  node.config().lock_groups = {"E"};
+  write_file(lock_file(0), "");
+  node.clock().on_delay = [this](long long elapsed) {
+    if (elapsed == 2000) std::remove(lock_file(0).c_str());
+  };
+  std::string lock_path;
+  ASSERT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  EXPECT_EQ(node.clock().elapsed_ms, 2000);
+  EXPECT_EQ(node.clock().delays, std::vector<int>(8, 250));
+  EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
+  EXPECT_TRUE(file_exists(lock_file(0)));
+  EXPECT_FALSE(node.screen().seen("PLEASE WAIT"));
+}
+
+TEST_F(DriveLock, GivesUpWhenTheLockIsHeldThroughout) {
+  node.config().lock_groups = {"E"};
+  write_file(lock_file(0), "");
+  watch_for("PLEASE WAIT");
+  std::string lock_path;
+  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  // Sent after the wait that ended at 5.25 s, before the next one ended.
+  EXPECT_EQ(seen_at, 5500);
+  // 120 polls of 250 ms, then the error's tone and pause.
+  EXPECT_EQ(polls(), 120u);
+  EXPECT_EQ(node.clock().delays.size(), 122u);
+  EXPECT_EQ(node.clock().delays.back(), 5000);
+  EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"PLEASE WAIT", "", "GIVING UP"}));
+  EXPECT_NE(node.log().find(kTimedOut), std::string::npos);
+  // The other node's lock is not ours to touch.
+  EXPECT_TRUE(file_exists(lock_file(0)));
+  EXPECT_EQ(lock_path, "");
+}
+
+TEST_F(DriveLock, TimesAreSixteenBitPollCounts) {
+  struct Case {
+    int16_t delay_time;
+    int16_t abort_time;
+    int polls;  // 250 ms waits before the time-out
+    bool delay_prompt;
+  };
+  const Case cases[] = {
+      {5, 30, 120, true},    {0, 2, 8, true},   {2, 2, 8, false},    {-1, 3, 12, false},
+      {1, 0, 0, false},      {1, -5, 0, false}, {1, 8192, 0, false},  // 8192 * 4 wraps
+      {8192, 10, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.delay_time << " " << c.abort_time);
+    NodeSession other;
+    make_dirs(other.host("c/TEMP"));
+    other.config().lock_groups = {"E"};
+    other.config().delay_time = c.delay_time;
+    other.config().abort_time = c.abort_time;
+    other.config().delay_prompt = "PLEASE WAIT";
+    other.session().online_window =
+        open_window(other.kit(), WindowId::online_user, other.config().screen_base_row);
+    write_file(other.host("c/TEMP/LOCKED.0"), "");
+    std::string lock_path;
+    EXPECT_EQ(take_drive_lock(other.session(), 'E', lock_path, 0), kLockTimedOut);
+    const auto& delays = other.clock().delays;
+    EXPECT_EQ(std::count(delays.begin(), delays.end(), 250), c.polls);
+    EXPECT_EQ(delays.size(), static_cast<std::size_t>(c.polls) + 2);  // and the error's
+    EXPECT_EQ(other.screen().seen("PLEASE WAIT"), c.delay_prompt);
+    EXPECT_NE(other.log().find(kTimedOut), std::string::npos);
+  }
+}
+
+TEST_F(DriveLock, AbortTimeZeroTimesOutWithoutTouchingTheLockFile) {
+  node.config().lock_groups = {"E"};
+  node.config().abort_time = 0;
+  std::string lock_path;
+  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_FALSE(file_exists(lock_file(0)));
+  EXPECT_EQ(polls(), 0u);
+  EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "", "GIVING UP"}));
+}
+
+TEST_F(DriveLock, LockFileThatCannotBeMadeLetsTheCopyGoAhead) {
+  node.config().lock_groups = {"E"};
+  node.config().work_dir = "C:\\MISSING\\";
+  std::string lock_path = "stale";
+  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  EXPECT_EQ(lock_path, "");
+  EXPECT_TRUE(node.screen().seen(kLocked));
+  EXPECT_EQ(node.clock().elapsed_ms, 0);
+  EXPECT_EQ(node.log(), "");
+}
+
+TEST_F(DriveLock, ADirectoryOfTheLockFileNameCountsAsTaken) {
+  node.config().lock_groups = {"E"};
+  node.config().abort_time = 1;
+  make_dirs(lock_file(0));
+  std::string lock_path;
+  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(polls(), 4u);
+}
+
+// Through the whole loop: the lock is held during the copy only, and given
+// back whatever the copy's result.
+class LockedProcessing : public ::testing::Test {
+ protected:
+  LockedProcessing() {
+    node.config().lock_groups = {"F", "E"};
+    node.config().proc_drives = "EF";
+  }
+  NodeSession node;
+};
+
+TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
+  write_file(node.host("cd/a.zip"), "x");
+  make_dirs(node.host("c/TEMP"));
+  write_file(node.host("c/TEMP/LOCKED.1"), "");
+  node.config().abort_prompt = "GIVING UP";
+  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
+  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST"), kLockTimedOut);
+  EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP", "", "GIVING UP"}));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+}
+
+TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
+  write_file(node.host("c/dl.lst"), "E:\\GONE.ZIP\n");
+  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST"), kProcessingFailed);
+  EXPECT_TRUE(node.screen().seen(kLocked));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
+}
+
+TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
+  write_file(node.host("cd/a.zip"), std::string(100000, 'a'));
+  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
+  int result = run_with_file_size_limit(
+      50000, [&] { return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST")); });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
+}
+
+// Stands in for the archiver, which runs after each copy: it notes whether
+// the lock was free then, and the first time it lets another node take the
+// lock for 750 ms.
+class LockStealingArchiver : public Processes {
+ public:
+  int spawn(const std::string&, const std::vector<std::string>&, ConsoleSink*) override {
+    lock_seen.push_back(file_exists(lock));
+    if (lock_seen.size() == 1) {
+      write_file(lock, "");
+      clock->on_delay = [this](long long elapsed) {
+        if (elapsed == 750) std::remove(lock.c_str());
+      };
+    }
+    return 0;
+  }
+  int run_command_line(const std::string&, ConsoleSink*) override { return 0; }
+
+  std::string lock;  // host path
+  FakeClock* clock = nullptr;
+  std::vector<bool> lock_seen;
+};
+
+TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
+  LockStealingArchiver archiver;
+  NodeSession node(0, &archiver);
+  archiver.lock = node.host("c/TEMP/LOCKED.0");
+  archiver.clock = &node.clock();
+  Config& config = node.config();
+  config.lock_groups = {"E"};
+  config.bbs_ad_file = "C:\\AD.TXT";
+  ArchiverDef def;
+  def.type = "TST";
+  def.add_vector.program = "add-ad";
+  config.archivers.push_back(def);
+  write_file(node.host("cd/a.tst"), "a");
+  write_file(node.host("cd/b.tst"), "b");
+  write_file(node.host("c/dl.lst"), "E:\\A.TST\nE:\\B.TST\n");
+
+  ASSERT_EQ(process_downloads(node.session(), "@C:\\DL.LST"), 0);
+  EXPECT_EQ(archiver.lock_seen, (std::vector<bool>{false, false}));
+  // The second file waited for the lock that the first one had given back.
+  EXPECT_EQ(node.clock().elapsed_ms, 750);
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/B.TST")), "b");
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.0")));
+}
+
+}  // namespace
+}  // namespace trevask::testing

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "downloads/downloads.h"
+#include "downloads_fixture.h"
+
+namespace trevask::testing {
+namespace {
+
+constexpr const char* kNotOnDrive = "File not on selected drive - using unmodified original...";
+constexpr const char* kNoSpace = "Insufficient space on work drive - using unmodified original...";
+
+std::string lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) text += item + "\n";
+  return text;
+}
+
+class ProcessDownloads : public ::testing::Test {
+ protected:
+  // Writes the BBS's list file into drive C's root and processes it.
+  int16_t process_list(NodeSession& node, std::string_view content) {
+    write_file(node.host("c/dl.lst"), content);
+    return process_downloads(node.session(), "@C:\\DL.LST");
+  }
+};
+
+TEST_F(ProcessDownloads, StagesFilesOfProcessingDrivesAndPassesTheRestOn) {
+  NodeSession node(2);
+  node.config().proc_prompt = "PROC";
+  node.config().dl_prompt = "DL";
+  write_file(node.host("cd/files/a.zip"), "first archive");
+  write_file(node.host("cd/files/b.zip"), "second archive");
+  write_file(node.host("d/other/z.zip"), "not on a processing drive");
+  write_file(node.host("c/local.zip"), "relative");
+
+  // Out of order, with DOS line ends, trailing blanks and a blank line.
+  std::string list = node.host("cd/files/b.zip") + "  \r\n" +
+                     "D:\\OTHER\\Z.ZIP\r\n"
+                     "\t\r\n"
+                     "local.zip\r\n"
+                     "E:\\FILES\\A.ZIP";
+  ASSERT_EQ(process_list(node, list), 0);
+
+  EXPECT_EQ(node.session().new_file_spec, "@C:TREVASK.2");
+  // Sorted: "FILES" before "files", since upper case comes first.
+  EXPECT_EQ(read_file(node.host("c/TREVASK.2")), lines({
+                                                     node.host("c/local.zip"),
+                                                     node.host("d/other/z.zip"),
+                                                     node.host("c/TEMP/WORK2/A.ZIP"),
+                                                     node.host("c/TEMP/WORK2/b.zip"),
+                                                 }));
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK2/A.ZIP")), "first archive");
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK2/b.zip")), "second archive");
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK2/z.zip")));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK2/local.zip")));
+
+  // What the caller was sent: a line per file, a dot per copy. An entry
+  // without a separator is its own file name.
+  EXPECT_EQ(node.online_lines(), (std::vector<std::string>{"", "PROC", "   C:local.zip", "   Z.ZIP",
+                                                           "   A.ZIP.", "   b.zip.", "DL"}));
+  EXPECT_TRUE(node.screen().seen(" Online User Display "));
+  EXPECT_TRUE(node.screen().seen(" Processing File:  Z.ZIP "));
+  EXPECT_TRUE(node.screen().seen(kNotOnDrive));
+  EXPECT_TRUE(node.screen().seen("Copying E:\\FILES\\A.ZIP \xC4\xC4> C:\\TEMP\\WORK2\\A.ZIP"));
+  EXPECT_TRUE(node.screen().seen("Unknown archiving format..."));
+
+  // The processing window ends empty, titled as complete; the buffer is gone.
+  const int base = node.config().screen_base_row;
+  EXPECT_EQ(node.kit().screen().text(base + 4).substr(1, 28), " Processing File:  COMPLETE ");
+  EXPECT_EQ(node.kit().screen().text(base + 5, 1, 78), std::string(78, ' '));
+  EXPECT_TRUE(node.session().disk_buffer.empty());
+  EXPECT_EQ(node.log(), "");
+}
+
+TEST_F(ProcessDownloads, NamesTheWorkAreaAndListFileAfterTheNode) {
+  for (int16_t number : {0, 2}) {
+    SCOPED_TRACE(number);
+    NodeSession node(number);
+    write_file(node.host("cd/a.zip"), "x");
+    ASSERT_EQ(process_list(node, "E:\\A.ZIP\n"), 0);
+    const std::string n = std::to_string(number);
+    EXPECT_EQ(node.session().new_file_spec, "@C:TREVASK." + n);
+    EXPECT_EQ(read_file(node.host("c/TREVASK." + n)), node.host("c/TEMP/WORK" + n + "/A.ZIP\n"));
+  }
+}
+
+TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
+  NodeSession node;
+  make_dirs(node.host("c/bbs/node1"));
+  // Drive C's current directory is where the program was started.
+  DosFs fs(DriveMap(test_drive_roots(node.dir()), node.host("c/bbs/node1")));
+  Session session(fs, node.clock(), node.session().processes, node.kit());
+  session.config = node.config();
+  session.disk_buffer.resize(4096);
+  write_file(node.host("d/a.zip"), "x");
+  write_file(node.host("c/bbs/node1/dl.lst"), "D:\\A.ZIP\n");
+  ASSERT_EQ(process_downloads(session, "@DL.LST"), 0);
+  EXPECT_EQ(session.new_file_spec, "@C:TREVASK.0");
+  EXPECT_EQ(read_file(node.host("c/bbs/node1/TREVASK.0")), node.host("d/a.zip\n"));
+}
+
+TEST_F(ProcessDownloads, ListFileNamedByItsHostPath) {
+  NodeSession node;
+  write_file(node.host("d/a.zip"), "x");
+  write_file(node.host("c/bbs/dl.lst"), "D:\\A.ZIP\n");
+  // A decoy where the host path would lie if it were read as a DOS path.
+  write_file(node.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
+  std::string host_name = node.host("c/bbs/dl.lst");
+  for (char& c : host_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(process_downloads(node.session(), "@" + host_name), 0);
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("d/a.zip\n"));
+
+  NodeSession outside;
+  write_file(outside.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
+  EXPECT_EQ(process_downloads(outside.session(), "@/etc/dl.lst"), kProcessingFailed);
+  EXPECT_NE(outside.log().find("ERROR: Can't open original download list file"), std::string::npos);
+}
+
+TEST_F(ProcessDownloads, SingleFileGoesStraightIntoTheFileSpec) {
+  struct Case {
+    const char* spec;  // relative to the temporary tree when it begins with "/"
+    const char* new_file_spec;
+  };
+  const Case cases[] = {
+      {"E:\\FILES\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"},
+      {"/cd/files/a.zip", "C:\\TEMP\\WORK0\\a.zip"},
+      {"D:\\FILES\\A.ZIP", "D:\\FILES\\A.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    NodeSession node;
+    node.config().dl_prompt = "DL";
+    write_file(node.host("cd/files/a.zip"), "on the CD");
+    write_file(node.host("d/files/a.zip"), "on the disk");
+    std::string spec = c.spec[0] == '/' ? node.dir().path() + c.spec : c.spec;
+    ASSERT_EQ(process_downloads(node.session(), spec), 0);
+    EXPECT_EQ(node.session().new_file_spec, c.new_file_spec);
+    EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+    EXPECT_EQ(node.online_lines().back(), "DL");
+  }
+  NodeSession node;
+  write_file(node.host("cd/files/a.zip"), "on the CD");
+  ASSERT_EQ(process_downloads(node.session(), "E:\\FILES\\A.ZIP"), 0);
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "on the CD");
+}
+
+TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {
+  struct Case {
+    const char* content;  // null: no list file at all
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, "ERROR: Can't open original download list file"},
+      {"", "ERROR: Insufficient memory (original file list)"},
+      {"\r\n   \n\t\x1f\n", "ERROR: Insufficient memory (new file list)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    NodeSession node;
+    int16_t result = c.content ? process_list(node, c.content)
+                               : process_downloads(node.session(), "@C:\\NONE.LST");
+    EXPECT_EQ(result, kProcessingFailed);
+    EXPECT_NE(node.log().find(std::string("\r\n   ") + c.message + "\r\n"), std::string::npos);
+    EXPECT_TRUE(node.session().new_file_spec.empty());
+    EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+  }
+}
+
+TEST_F(ProcessDownloads, MissingFileOnAProcessingDriveEndsProcessing) {
+  NodeSession node;
+  write_file(node.host("cd/a.zip"), "x");
+  ASSERT_EQ(process_list(node, "E:\\A.ZIP\nE:\\GONE.ZIP\nE:\\Z.ZIP\n"), kProcessingFailed);
+  EXPECT_NE(node.log().find("ERROR: Can't copy requested file 'GONE.ZIP'"), std::string::npos);
+  // Nothing is cleaned up after an error, and nothing after it was touched.
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "x");
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/Z.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+  EXPECT_FALSE(node.session().disk_buffer.empty());
+}
+
+TEST_F(ProcessDownloads, SameNameFromTwoDirectoriesIsStagedOnce) {
+  NodeSession node;
+  write_file(node.host("cd/one/x.zip"), "from one");
+  write_file(node.host("cd/two/x.zip"), "from two");
+  ASSERT_EQ(process_list(node, "E:\\TWO\\X.ZIP\nE:\\ONE\\X.ZIP\n"), 0);
+  const std::string staged = node.host("c/TEMP/WORK0/X.ZIP");
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), lines({staged, staged}));
+  // Sorted, ONE comes first, so TWO's copy is the one that stays.
+  EXPECT_EQ(read_file(staged), "from two");
+}
+
+TEST_F(ProcessDownloads, NoProcessingDrivesPassesEverythingOn) {
+  NodeSession node;
+  node.config().proc_drives = "";
+  node.config().lock_groups = {"E"};
+  write_file(node.host("cd/a.zip"), "x");
+  ASSERT_EQ(process_list(node, "E:\\A.ZIP\n"), 0);
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.0")));
+  EXPECT_EQ(node.clock().elapsed_ms, 0);
+}
+
+TEST_F(ProcessDownloads, NamesWithPercentBlanksAndGreatLengthPassWhole) {
+  NodeSession node;
+  // A host path of about 3900 characters, far beyond one list read.
+  std::string deep = "cd";
+  for (int i = 0; i < 19; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i));
+  write_file(node.host(deep + "/long name.zip"), "deep");
+  write_file(node.host("cd/100% sure %s.zip"), "percent");
+  write_file(node.host("d/%d %n.zip"), "passed on");
+  const std::string long_host = node.host(deep + "/long name.zip");
+  ASSERT_GT(long_host.size(), 3800u);
+  // The blanks make the line longer than any single read.
+  ASSERT_EQ(process_list(node, long_host + std::string(9000, ' ') + "\n" +
+                                   node.host("cd/100% sure %s.zip") + "\n" +
+                                   node.host("d/%d %n.zip") + "\n"),
+            0);
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), lines({
+                                                     node.host("d/%d %n.zip"),
+                                                     node.host("c/TEMP/WORK0/100% sure %s.zip"),
+                                                     node.host("c/TEMP/WORK0/long name.zip"),
+                                                 }));
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/100% sure %s.zip")), "percent");
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/long name.zip")), "deep");
+  EXPECT_EQ(node.online_lines(),
+            (std::vector<std::string>{"", "", "   %d %n.zip", "   100% sure %s.zip.",
+                                      "   long name.zip."}));
+}
+
+TEST_F(ProcessDownloads, FullWorkDriveSendsTheOriginal) {
+  NodeSession node;
+  node.config().lock_groups = {"E"};
+  write_file(node.host("cd/big.zip"), std::string(200000, 'b'));
+  write_file(node.host("cd/small.zip"), "small");
+  write_file(node.host("c/dl.lst"), "E:\\BIG.ZIP\nE:\\SMALL.ZIP\n");
+  int result = run_with_file_size_limit(100000, [&] {
+    int16_t processed = process_downloads(node.session(), "@C:\\DL.LST");
+    if (!node.screen().seen(kNoSpace)) return 99;
+    return static_cast<int>(processed);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
+            lines({node.host("cd/big.zip"), node.host("c/TEMP/WORK0/SMALL.ZIP")}));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/BIG.ZIP")));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.0")));
+}
+
+TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
+  NodeSession node;
+  std::string list;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "d/" + std::string(60, 'n') + std::to_string(i);
+    write_file(node.host(name), "x");
+    list += node.host(name) + "\n";
+  }
+  write_file(node.host("c/dl.lst"), list);
+  int result = run_with_file_size_limit(
+      1500, [&] { return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST")); });
+  EXPECT_EQ(result, kProcessingFailed);
+  EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+}
+
+}  // namespace
+}  // namespace trevask::testing

@@ -1,0 +1,214 @@
+// Download processing through the built program: staging from a mapped CD
+// drive, the hand-off to the protocol driver, the clean-up, and the drive
+// lock between two nodes that run at the same time.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace trevask {
+namespace {
+
+using testing::file_exists;
+using testing::make_dirs;
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::read_file;
+using testing::run_program;
+using testing::TempDir;
+using testing::write_file;
+
+// The protocol driver: it keeps a copy of what it was given to send under
+// out/<list file name> (or out/single), with the contents of every file and
+// the work subdirectories as they were while it ran.
+constexpr const char* kSendScript = R"sh(#!/bin/sh
+here=$(dirname "$0")
+case "$1" in
+  @*) list="${1#@}"; out="$here/out/$(basename "$list")" ;;
+  *) list=""; out="$here/out/single" ;;
+esac
+mkdir -p "$out"
+if [ -n "$list" ]; then
+  cp "$list" "$out/list"
+  while IFS= read -r f; do cat "$f" >> "$out/contents"; done < "$list"
+else
+  printf '%s\n' "$1" > "$out/list"
+  cat "$1" > "$out/contents"
+fi
+for d in "$here"/c/TEMP/WORK*; do echo "$(basename "$d"):" $(ls "$d"); done > "$out/work"
+exit 7
+)sh";
+
+// Drives: C is c/ (each node runs in c/node<N>), E is the CD-ROM cd/, D is
+// an ordinary disk d/. Only E is processed, under one lock.
+class DownloadsE2E : public ::testing::Test {
+ protected:
+  DownloadsE2E() {
+    make_dirs(dir / "cd/files");
+    make_dirs(dir / "d/docs");
+    write_file(dir / "send.sh", kSendScript);
+    std::filesystem::permissions(dir / "send.sh", std::filesystem::perms::owner_all);
+    write_file(dir / "c/trevask.cfg",
+               "WORK_DIR C:\\TEMP\\\n"
+               "LOG_FILE C:\\TREVASK.LOG\n"
+               "PROC_DRIVE E\n"
+               "LOCK_DRIVE E\n"
+               "ABORT_TIME 3000\n"
+               "PROTOCOL Z\n"
+               "PROT_SEND " +
+                   (dir / "send.sh") + " @FILE@\n");
+  }
+
+  ProgramRun node_run(int node, const std::string& download_spec) {
+    make_dirs(dir / ("c/node" + std::to_string(node)));
+    ProgramRun run;
+    run.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F" + download_spec, "-TZ"};
+    if (node != 0) run.argv.push_back("-N" + std::to_string(node));  // without -N: node 0
+    run.env["TREVASK_DRIVE_C"] = dir / "c";
+    run.env["TREVASK_DRIVE_D"] = dir / "d";
+    run.env["TREVASK_DRIVE_E"] = dir / "cd";
+    run.cwd = dir / ("c/node" + std::to_string(node));
+    return run;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(DownloadsE2E, ListIsStagedSentAndCleanedUp) {
+  write_file(dir / "cd/files/a.zip", "archive a");
+  write_file(dir / "cd/files/c.zip", "archive c");
+  write_file(dir / "d/docs/b.txt", "text b");
+  write_file(dir / "c/node2/local.txt", "local");
+  write_file(dir / "c/node2/dl.lst", dir / "cd/files/c.zip\n" + "local.txt\n" +
+                                         (dir / "d/docs/b.txt\n") + "\n" +
+                                         (dir / "cd/files/a.zip\n"));
+  ProgramResult result = run_program(node_run(2, "@" + (dir / "c/node2/dl.lst")));
+
+  EXPECT_EQ(result.exit_code, 7) << result.output;
+  // The driver got host paths in sorted order, the CD's files staged.
+  EXPECT_EQ(read_file(dir / "out/TREVASK.2/list"),
+            dir / "c/node2/local.txt\n" + (dir / "d/docs/b.txt\n") +
+                (dir / "c/TEMP/WORK2/a.zip\n") + (dir / "c/TEMP/WORK2/c.zip\n"));
+  EXPECT_EQ(read_file(dir / "out/TREVASK.2/contents"), "localtext barchive aarchive c");
+  EXPECT_EQ(read_file(dir / "out/TREVASK.2/work"), "WORK2: a.zip c.zip\n");
+  // Cleaned up: the work subdirectory and the list file; the rest stays.
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK2"));
+  EXPECT_FALSE(file_exists(dir / "c/node2/TREVASK.2"));
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
+  EXPECT_TRUE(file_exists(dir / "c/TEMP"));
+  EXPECT_EQ(read_file(dir / "cd/files/a.zip"), "archive a");
+  EXPECT_EQ(read_file(dir / "c/TREVASK.LOG"), "");
+}
+
+TEST_F(DownloadsE2E, SingleFileIsStagedUnderItsUpperCasedName) {
+  write_file(dir / "cd/files/a.zip", "archive a");
+  // The BBS's -F is upper-cased: the host path still finds the file.
+  ProgramResult result = run_program(node_run(0, dir / "cd/files/a.zip"));
+  EXPECT_EQ(result.exit_code, 7) << result.output;
+  EXPECT_EQ(read_file(dir / "out/single/list"), dir / "c/TEMP/WORK0/A.ZIP\n");
+  EXPECT_EQ(read_file(dir / "out/single/contents"), "archive a");
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK0"));
+}
+
+TEST_F(DownloadsE2E, MissingEntryEndsTheRunBeforeTheTransfer) {
+  write_file(dir / "cd/files/a.zip", "archive a");
+  write_file(dir / "c/node3/dl.lst", dir / "cd/files/a.zip\n" + (dir / "cd/files/gone.zip\n"));
+  ProgramResult result = run_program(node_run(3, "@" + (dir / "c/node3/dl.lst")));
+
+  EXPECT_EQ(result.exit_code, 200) << result.output;
+  EXPECT_NE(read_file(dir / "c/TREVASK.LOG").find("ERROR: Can't copy requested file 'gone.zip'"),
+            std::string::npos);
+  EXPECT_FALSE(file_exists(dir / "out"));
+  // Nothing is cleaned up after an error; the lock was given back.
+  EXPECT_EQ(read_file(dir / "c/TEMP/WORK3/a.zip"), "archive a");
+  EXPECT_FALSE(file_exists(dir / "c/node3/TREVASK.3"));
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
+}
+
+// A writer end that opens only while a reader has the pipe open: the
+// reader is a node copying that file. -1 when nobody reads it.
+int open_if_read(const std::string& fifo) {
+  return open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+}
+
+TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
+  // Each node's file is a pipe, so the test sees when a node's copy starts
+  // (it opens the pipe) and decides when it ends (the pipe is closed).
+  const std::string fifos[2] = {dir / "cd/files/one.bin", dir / "cd/files/two.bin"};
+  for (const auto& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  write_file(dir / "c/node1/dl.lst", fifos[0] + "\n");
+  write_file(dir / "c/node2/dl.lst", fifos[1] + "\n");
+
+  ProgramResult results[2];
+  std::thread nodes[2];
+  for (int n = 0; n < 2; ++n) {
+    ProgramRun run = node_run(n + 1, "@" + (dir / ("c/node" + std::to_string(n + 1) + "/dl.lst")));
+    nodes[n] = std::thread([&results, n, run] { results[n] = run_program(run); });
+  }
+
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+  bool copied[2] = {false, false};
+  int overlaps = 0;
+  for (int round = 0; round < 2 && !(copied[0] && copied[1]); ++round) {
+    // Wait for the next node's copy to start.
+    int copying = -1;
+    int fd = -1;
+    while (copying < 0 && steady_clock::now() < deadline) {
+      for (int n = 0; n < 2 && copying < 0; ++n) {
+        if (copied[n]) continue;
+        fd = open_if_read(fifos[n]);
+        if (fd >= 0) copying = n;
+      }
+      if (copying < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (copying < 0) {
+      ADD_FAILURE() << "no copy started";
+      break;  // the nodes end by themselves once their lock wait times out
+    }
+    const std::string payload = "copied by node " + std::to_string(copying + 1);
+    EXPECT_EQ(write(fd, payload.data(), payload.size()), static_cast<ssize_t>(payload.size()));
+    // While this copy is open, the other node must not start its own.
+    const auto hold_until = steady_clock::now() + std::chrono::milliseconds(400);
+    while (steady_clock::now() < hold_until) {
+      int other = 1 - copying;
+      if (!copied[other]) {
+        int other_fd = open_if_read(fifos[other]);
+        if (other_fd >= 0) {
+          ++overlaps;
+          close(other_fd);  // that copy ends with what it has read: nothing
+          copied[other] = true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    close(fd);  // the end of the file: this copy is done
+    copied[copying] = true;
+  }
+  for (auto& node : nodes) node.join();
+
+  EXPECT_EQ(overlaps, 0);
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n + 1);
+    const std::string list = "TREVASK." + std::to_string(n + 1);
+    EXPECT_EQ(results[n].exit_code, 7) << results[n].output;
+    EXPECT_EQ(read_file(dir / ("out/" + list + "/contents")),
+              "copied by node " + std::to_string(n + 1));
+  }
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
+  EXPECT_EQ(read_file(dir / "c/TREVASK.LOG"), "");
+}
+
+}  // namespace
+}  // namespace trevask

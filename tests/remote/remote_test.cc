@@ -1,0 +1,106 @@
+#include "remote/remote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "downloads/downloads.h"
+#include "screen/windows.h"
+#include "support/test_session.h"
+
+namespace trevask::testing {
+namespace {
+
+constexpr const char* kNoPromptFile = "ERROR: Can't open prompt text file";
+
+// A link asked for by COMM_IO but not open (comm_mode 1) shows what the
+// caller would be sent; without one (comm_mode 0) nothing shows.
+class RemoteTest : public ::testing::Test {
+ protected:
+  explicit RemoteTest(uint8_t comm_mode = 1) {
+    ts.config().comm_mode = comm_mode;
+    ts.config().log_file = "C:\\TREVASK.LOG";
+    ts.session().online_window =
+        open_window(ts.kit(), WindowId::online_user, ts.config().screen_base_row);
+    // The error window's image covers the online window's first line.
+    ts.kit().print(ts.session().online_window, "\n");
+  }
+
+  // The online window's lines after the first, blanks at their ends dropped,
+  // up to the last that holds anything.
+  std::vector<std::string> shown() {
+    Rect in = ts.kit().interior(ts.session().online_window);
+    std::vector<std::string> lines;
+    for (int row = in.top + 1; row <= in.bottom; ++row) {
+      std::string line = ts.kit().screen().text(row, in.left, in.right);
+      line.erase(line.find_last_not_of(' ') + 1);
+      lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  std::string log() { return read_file(ts.dir() / "c/TREVASK.LOG"); }
+
+  TestSession ts;
+};
+
+TEST_F(RemoteTest, ShowsTextUnchangedWhenALinkWasAskedFor) {
+  EXPECT_EQ(remote_send(ts.session(), "\n\r   100% %s %d.zip"), 0);
+  EXPECT_EQ(remote_send(ts.session(), "."), 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"", "   100% %s %d.zip."}));
+}
+
+TEST_F(RemoteTest, ShowsNothingWithoutALink) {
+  ts.config().comm_mode = 0;
+  EXPECT_EQ(remote_send(ts.session(), "hello"), 0);
+  send_prompt(ts.session(), "PROMPT");
+  EXPECT_EQ(shown(), std::vector<std::string>{});
+}
+
+TEST_F(RemoteTest, LiteralPromptIsSentAsItIs) {
+  send_prompt(ts.session(), "");
+  EXPECT_EQ(shown(), std::vector<std::string>{});
+  send_prompt(ts.session(), "Please wait 100%");
+  EXPECT_EQ(shown(), std::vector<std::string>{"Please wait 100%"});
+}
+
+TEST_F(RemoteTest, PromptFileIsSentLineByLine) {
+  const std::string long_line(300, 'x');
+  write_file(ts.dir() / "c/prompts/wait.txt",
+             "Your files are on their way.\r\n\r\n" + long_line + "\r\nEnd\x1a" + "after eof");
+  send_prompt(ts.session(), "%C:\\PROMPTS\\WAIT.TXT");
+  // Carriage returns are not sent: each line starts where the last ended.
+  std::vector<std::string> lines = shown();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "Your files are on their way.");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2] + lines[3] + lines[4] + lines[5], long_line);
+  EXPECT_EQ(lines[6], "End");
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(ts.fs().open_count(), 0u);
+}
+
+TEST_F(RemoteTest, MissingPromptFileIsReportedAndNothingSent) {
+  for (const char* prompt : {"%", "%C:\\NO\\SUCH.TXT", "%C:\\"}) {
+    SCOPED_TRACE(prompt);
+    send_prompt(ts.session(), prompt);
+    EXPECT_NE(log().find(std::string("\r\n   ") + kNoPromptFile + "\r\n"), std::string::npos);
+    EXPECT_EQ(shown(), std::vector<std::string>{});
+    write_file(ts.dir() / "c/TREVASK.LOG", "");
+  }
+}
+
+TEST_F(RemoteTest, ProcessingGoesOnWithoutItsPromptFile) {
+  ts.config().proc_prompt = "%C:\\MISSING.TXT";
+  ts.config().dl_prompt = "Starting transfer";
+  write_file(ts.dir() / "c/a.zip", "x");
+  EXPECT_EQ(process_downloads(ts.session(), "C:\\A.ZIP"), 0);
+  EXPECT_NE(log().find(kNoPromptFile), std::string::npos);
+  EXPECT_EQ(ts.session().new_file_spec, "C:\\A.ZIP");
+  // Everything after the missing prompt still reached the caller.
+  EXPECT_EQ(shown(), (std::vector<std::string>{"", "   A.ZIP", "Starting transfer"}));
+}
+
+}  // namespace
+}  // namespace trevask::testing
