@@ -1,0 +1,68 @@
+#include "archive/archive.h"
+#include "remote/remote.h"
+#include "session/session.h"
+
+namespace trevask {
+namespace {
+
+// Children are host programs: they get host paths. A path whose drive is not
+// mapped is passed as written, and the archiver reports it.
+std::string host_path_of(Session& session, std::string_view dos_path) {
+  return session.fs.host_path(dos_path).value_or(std::string(dos_path));
+}
+
+// The type as printf's %s would show it (a type may be padded with zeros).
+std::string_view shown_type(const std::string& type) {
+  return std::string_view(type).substr(0, type.find('\0'));
+}
+
+}  // namespace
+
+void prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
+                     int processing_window) {
+  WindowKit& kit = session.kit;
+  Config& config = session.config;
+
+  const int result = detect_archive_type(config, session.fs, session.disk_buffer, staged_path);
+  if (result == kUnknownArchive) {
+    kit.print(processing_window, "Unknown archiving format...\n");
+    return;
+  }
+  if (result > 10) {
+    kit.print(processing_window, "File format is 'GIF'\n");
+    return;
+  }
+
+  ArchiverDef& archiver = config.archivers[static_cast<std::size_t>(result)];
+  kit.print(processing_window,
+            "Archiving format is '" + std::string(shown_type(archiver.type)) + "'\n");
+  remote_send(session, ".");
+
+  const std::string name(file_name);
+  if (!config.bbs_ad_file.empty()) {
+    if (!archiver.add_vector.program) {
+      kit.print(processing_window, "BBS advertisement file insertion procedure skipped...\n");
+    } else {
+      kit.print(processing_window, "BBS advertisement file insertion...\n");
+      run_archiver(session, archiver.add_vector, " BBS Advertisment Insertion ",
+                   {{"@ARCHIVE@", host_path_of(session, staged_path)},
+                    {"@FILE@", host_path_of(session, config.bbs_ad_file)}},
+                   /*direct=*/true, archiver.success_code,
+                   "ERROR: Archiver failed to insert BBS ad in '" + name + "'");
+    }
+  }
+  remote_send(session, ".");
+
+  if (config.comment_archives) {
+    if (!archiver.comment_vector.program) {
+      kit.print(processing_window, "Commenting procedure skipped...\n");
+    } else {
+      kit.print(processing_window, "Commenting archive...\n");
+      run_archiver(session, archiver.comment_vector, " Commenting Archive ",
+                   {{"@ARCHIVE@", host_path_of(session, staged_path)}}, archiver.comment_direct,
+                   archiver.success_code, "ERROR: Archiver failed to comment '" + name + "'");
+    }
+  }
+}
+
+}  // namespace trevask

@@ -1,0 +1,14 @@
+#include "archive/archive.h"
+#include "platform/dos_fs.h"
+
+namespace trevask {
+
+int second_last_byte(DosFile& file) {
+  int64_t length = file.size();
+  if (length < 2 || !file.seek(length - 2)) return -1;
+  uint8_t byte = 0;
+  if (file.read(&byte, 1) != 1) return -1;
+  return byte;
+}
+
+}  // namespace trevask

@@ -1,0 +1,68 @@
+// A session set up for the archive step: the processing and online user
+// windows open, a link asked for (so the dots show), drive C in a temp dir.
+#pragma once
+
+#include <string>
+
+#include "archive/archive.h"
+#include "screen/windows.h"
+#include "support/test_session.h"
+
+namespace trevask::testing {
+
+class ArchiveStep {
+ public:
+  explicit ArchiveStep(Processes* processes = nullptr) {
+    if (processes) ts.set_processes(*processes);
+    session().config.comm_mode = 1;
+    processing = open_window(ts.kit(), WindowId::processing, 1);
+    session().online_window = open_window(ts.kit(), WindowId::online_user, 1);
+  }
+
+  Session& session() { return ts.session(); }
+  Config& config() { return ts.session().config; }
+
+  // Host path of a DOS path on drive C given without its "C:\".
+  std::string host(const std::string& relative) const {
+    std::string path = ts.drive_root('C') + "/";
+    for (char c : relative) path += (c == '\\' ? '/' : c);
+    return path;
+  }
+
+  // Stages `content` as C:\WORK0\<name> and returns the DOS path.
+  std::string stage(const std::string& name, const std::string& content) {
+    write_file(host("WORK0\\" + name), content);
+    return "C:\\WORK0\\" + name;
+  }
+
+  void run(const std::string& staged_path) {
+    std::string name = staged_path.substr(staged_path.rfind('\\') + 1);
+    prepare_archive(session(), staged_path, name, processing);
+  }
+
+  // A window's interior, trailing blanks and empty last lines dropped.
+  std::string window_text(int handle) {
+    Rect r = ts.kit().interior(handle);
+    std::string text;
+    for (int row = r.top; row <= r.bottom; ++row) {
+      std::string line = ts.kit().screen().text(row, r.left, r.right);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+    while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
+    return text == "\n" ? "" : text;
+  }
+  std::string processing_text() { return window_text(processing); }
+  std::string online_text() { return window_text(session().online_window); }
+
+  // Ready for the next file, as the per-file loop leaves the windows.
+  void next_file() {
+    ts.kit().clear(processing);
+    ts.kit().clear(session().online_window);
+  }
+
+  TestSession ts;
+  int processing = 0;
+};
+
+}  // namespace trevask::testing

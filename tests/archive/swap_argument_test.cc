@@ -1,0 +1,131 @@
+// Macro swaps in archiver commands, and the line given to the command processor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace trevask {
+namespace {
+
+struct SwapCase {
+  const char* label;
+  std::vector<std::string> args;
+  const char* macro;
+  std::vector<std::string> swapped;  // the arguments during the run
+  int index;                         // 0: nothing replaced
+};
+
+TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacroAndIsUndone) {
+  const std::string path = "/srv/work/X.ZIP";
+  std::vector<std::string> twenty(19, "-x");
+  twenty.push_back("@FILE@");
+  std::vector<std::string> twenty_swapped = twenty;
+  twenty_swapped.back() = path;
+  const SwapCase cases[] = {
+      {"in place", {"-a", "@ARCHIVE@", "@FILE@"}, "@ARCHIVE@", {"-a", path, "@FILE@"}, 2},
+      {"replaced whole", {"@ARCHIVE@.OLD"}, "@ARCHIVE@", {path}, 1},
+      {"must begin with it", {"X@FILE@"}, "@FILE@", {"X@FILE@"}, 0},
+      {"only the first", {"@ARCHIVE@", "@ARCHIVE@"}, "@ARCHIVE@", {path, "@ARCHIVE@"}, 1},
+      {"exact case", {"@archive@"}, "@ARCHIVE@", {"@archive@"}, 0},
+      {"an empty slot ends the list",
+       {"-a", "", "@ARCHIVE@"},
+       "@ARCHIVE@",
+       {"-a", "", "@ARCHIVE@"},
+       0},
+      {"no arguments", {}, "@ARCHIVE@", {}, 0},
+      {"the twentieth", twenty, "@FILE@", twenty_swapped, 20},
+  };
+  for (const SwapCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ArgVector vector{"zip", c.args};
+    const ArgVector configured = vector;
+    std::string previous = "untouched";
+    int index = 0;
+    swap_argument(vector, c.macro, path, &previous, &index);
+    EXPECT_EQ(vector.args, c.swapped);
+    EXPECT_EQ(index, c.index);
+    if (index == 0) {
+      EXPECT_EQ(previous, "untouched");
+    } else {
+      EXPECT_EQ(previous, configured.args[static_cast<std::size_t>(index) - 1]);
+      restore_argument(vector, index, previous);
+    }
+    EXPECT_EQ(vector, configured);
+  }
+}
+
+TEST(SwapArgument, StoresThePreviousTextOnlyWhenBothPlacesAreGiven) {
+  ArgVector vector{"zip", {"@ARCHIVE@"}};
+  std::string previous = "untouched";
+  swap_argument(vector, "@ARCHIVE@", "A", &previous, nullptr);
+  EXPECT_EQ(vector.args[0], "A");
+  EXPECT_EQ(previous, "untouched");
+
+  vector.args[0] = "@ARCHIVE@";
+  int index = 0;
+  swap_argument(vector, "@ARCHIVE@", "B", nullptr, &index);
+  EXPECT_EQ(vector.args[0], "B");
+  EXPECT_EQ(index, 0);
+}
+
+TEST(CommandProcessorLine, QuotesEveryWordButTheRedirection) {
+  struct LineCase {
+    const char* label;
+    ArgVector vector;
+    std::vector<int> data;
+    const char* line;
+  };
+  const LineCase cases[] = {
+      {"comment command",
+       {"zip", {"-q", "-z", "/w/X.ZIP", "<", "CMT.TXT"}},
+       {3},
+       "'zip' '-q' '-z' '/w/X.ZIP' < 'CMT.TXT'"},
+      {"glued redirection",
+       {"zip", {"-z", "/w/X.ZIP", "<CMT.TXT"}},
+       {2},
+       "'zip' '-z' '/w/X.ZIP' < 'CMT.TXT'"},
+      {"redirection inside a word", {"cmt", {"-z<CMT.TXT"}}, {}, "'cmt' '-z' < 'CMT.TXT'"},
+      {"a swapped path is data",
+       {"zip", {"-z", "<evil", "<", "C"}},
+       {2},
+       "'zip' '-z' '<evil' < 'C'"},
+      {"metacharacters",
+       {"zip", {"-z", "/w/a;touch PWNED.zip", "<", "C"}},
+       {2},
+       "'zip' '-z' '/w/a;touch PWNED.zip' < 'C'"},
+      {"a quote in a name", {"zip", {"/w/it's.zip"}}, {1}, "'zip' '/w/it'\\''s.zip'"},
+      {"an empty slot ends the line", {"zip", {"-z", "", "<", "C"}}, {}, "'zip' '-z'"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(command_processor_line(c.vector, c.data), c.line);
+  }
+}
+
+// The shell itself reads each name back as one plain argument.
+TEST(CommandProcessorLine, NamesReachTheProgramUnchanged) {
+  const std::string names[] = {
+      "a;touch PWNED.zip", "$(touch PWNED).zip", "-rf.zip", "`id`.zip",   "it's \"x\".zip",
+      "a  b\tc.zip",       "back\\slash.zip",    "*.zip",   "a|b&c>d.zip"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ArgVector vector{"printf", {"%s|", "@ARCHIVE@", "<", "/dev/null"}};
+    std::string previous;
+    int index = 0;
+    swap_argument(vector, "@ARCHIVE@", name, &previous, &index);
+    const std::string line = command_processor_line(vector, {index});
+    FILE* shell = popen(("/bin/sh -c " + shell_quote(line)).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string output;
+    char chunk[256];
+    while (std::size_t got = fread(chunk, 1, sizeof chunk, shell)) output.append(chunk, got);
+    EXPECT_EQ(pclose(shell), 0);
+    EXPECT_EQ(output, name + "|");
+  }
+}
+
+}  // namespace
+}  // namespace trevask
