@@ -1,0 +1,96 @@
+#include <array>
+#include <utility>
+
+#include "downloads/request_list.h"
+#include "screen/windows.h"
+#include "session/session.h"
+#include "transfer/transfer.h"
+
+namespace trevask {
+namespace {
+
+constexpr const char* kNoMemory = "ERROR: Insufficient memory (transfer preprocessing)";
+
+const ProtocolDef* find_protocol(const Config& config, char letter) {
+  for (const ProtocolDef& protocol : config.protocols) {
+    if (protocol.letter == letter) return &protocol;
+  }
+  return nullptr;
+}
+
+std::string with_letter(const char* head, char letter, const char* tail) {
+  std::string text(head);
+  text += letter;
+  text += tail;
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> fill_send_arguments(Session& session, const std::vector<std::string>& args,
+                                             const MacroValues& values,
+                                             const ArgumentReserve& reserve) {
+  const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 5> trials{{
+      {kFileMacro, &values.file},
+      {kPortMacro, &values.port},
+      {kSpeedMacro, &values.speed},
+      {kCarrierMacro, &values.carrier},
+      {kUploadDirMacro, &values.upload_dir},
+  }};
+  // Filled into a copy, so that the configuration stays as it was read.
+  std::vector<std::string> filled = args;
+  for (std::string& argument : filled) {
+    for (const auto& [macro, value] : trials) {
+      bool no_memory = false;
+      std::optional<std::string> replaced =
+          substitute_macro(argument, macro, *value, reserve, no_memory);
+      if (no_memory) report_error(session, kNoMemory);
+      if (replaced) {
+        argument = std::move(*replaced);
+        break;
+      }
+    }
+  }
+  return filled;
+}
+
+std::string host_file_spec(Session& session, const std::string& new_file_spec) {
+  const bool is_list = !new_file_spec.empty() && new_file_spec.front() == '@';
+  const std::string_view dos_path = std::string_view(new_file_spec).substr(is_list ? 1 : 0);
+  if (dos_path.empty()) return new_file_spec;
+  // The same resolution as the entries of the new download list file.
+  const std::string host = entry_host_path(session.fs, std::string(dos_path));
+  return is_list ? "@" + host : host;
+}
+
+int16_t send_files(Session& session, char protocol_letter, const std::string& new_file_spec,
+                   const std::optional<std::string>& port_spec,
+                   const std::optional<std::string>& dte_speed,
+                   const std::optional<std::string>& carrier_speed,
+                   const std::optional<std::string>& upload_dir) {
+  WindowKit& kit = session.kit;
+  const int window = open_window(kit, WindowId::transfer, session.config.screen_base_row);
+  set_window_title(kit, window, WindowId::transfer,
+                   with_letter(" Transferring Files:  Protocol ", protocol_letter, " "));
+
+  const ProtocolDef* protocol = find_protocol(session.config, protocol_letter);
+  if (protocol == nullptr) {
+    // The transfer window stays up under the error: nothing ran in it.
+    report_error(session, with_letter("ERROR: Undefined protocol '", protocol_letter, "'"));
+    return kUndefinedProtocol;
+  }
+
+  const MacroValues values{host_file_spec(session, new_file_spec), port_spec, dte_speed,
+                           carrier_speed, upload_dir};
+  const std::vector<std::string> args =
+      fill_send_arguments(session, protocol->send_vector.args, values);
+  const std::optional<std::string>& program = protocol->send_vector.program;
+
+  const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
+    return program ? session.processes.spawn(*program, args, console) : -1;
+  });
+  kit.close(window);
+  return static_cast<int16_t>(exit_code);
+}
+
+}  // namespace trevask

@@ -1,0 +1,274 @@
+// The road of one request, with real programs only: the example
+// configuration, real archivers putting the advertisement and the comment in,
+// and the example adapter running sz over a pseudo-terminal pair (socat) to
+// rz at the caller's end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace trevask {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::TempDir;
+
+const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
+const char kAd[] = "Downloaded from THE ROAD BBS, +1 555 0123\r\n";
+const char kComment[] = "THE ROAD BBS - 2 nodes, 3 CD-ROMs";
+
+std::string quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs `command` through /bin/sh in `dir`: its output, standard error too.
+std::string sh(const std::string& dir, const std::string& command) {
+  ProgramRun run;
+  run.argv = {"/bin/sh", "-c", command};
+  run.cwd = dir;
+  run.fast_clock = false;
+  return run_program(run).output;
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A program running beside the test, ended when it goes out of scope.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
+  }
+  ~Background() { stop(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Its exit code once it has ended by itself, waiting at most `limit`.
+  std::optional<int> wait_for(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return running() ? std::nullopt : exit_code_;
+  }
+
+  // Ends it when it still runs.
+  void stop() {
+    if (!running()) return;
+    kill(pid_, SIGTERM);
+    reap(0);
+  }
+
+ private:
+  bool running() { return pid_ > 0 && !reap(WNOHANG); }
+  bool reap(int options) {
+    int status = 0;
+    if (waitpid(pid_, &status, options) != pid_) return false;
+    pid_ = -1;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+bool wait_for_file(const std::string& path) {
+  for (int i = 0; i < 250 && !testing::file_exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return testing::file_exists(path);
+}
+
+// A BBS on two drives, laid out as the example configuration expects:
+// D: the BBS's own tree (node 2 starts in D:\NODE2; D is not processed) and
+// E: a CD-ROM in the lock group E,F. The protocol Z runs a wrapper that keeps
+// a copy of every file it is about to send, and its arguments, before it
+// hands over to the example adapter, and notes the adapter's exit code.
+class Road {
+ public:
+  explicit Road(const std::string& driver = "keep-and-send") {
+    for (const char* sub :
+         {"bbs/node2", "bbs/files", "cdrom/FILES", "make", "line", "received", "sent", "bin"}) {
+      testing::make_dirs(dir / sub);
+    }
+    testing::write_file(dir / "bbs/BBSAD.TXT", kAd);
+    testing::write_file(dir / "bbs/COMMENT.TXT", std::string(kComment) + "\r\n");
+    testing::write_file(dir / "make/README.TXT", "Read me first.\r\n");
+    testing::write_file(dir / "make/TOOL.DOC", std::string(3000, 't'));
+    sh(dir / "make",
+       "zip -q -j ../cdrom/FILES/GAMES.ZIP README.TXT && "
+       "arj a -e -y ../cdrom/FILES/TOOLS.ARJ TOOL.DOC >/dev/null");
+    testing::write_file(dir / "cdrom/FILES/FILE ID.DIZ", "A plain file, blank in its name.\r\n");
+    testing::write_file(dir / "bbs/files/NEWS.TXT", "News of the day.\r\n");
+    testing::write_file(dir / "bbs/node2/DLLIST.TXT",
+                        dir / "cdrom/FILES/TOOLS.ARJ\n" + dir / "cdrom/FILES/FILE ID.DIZ\n" +
+                            dir / "bbs/files/NEWS.TXT\n" + dir / "cdrom/FILES/GAMES.ZIP\n");
+    for (const char* name : {"GAMES.ZIP", "TOOLS.ARJ"}) {
+      originals.push_back(testing::read_file(dir / "cdrom/FILES/" + std::string(name)));
+    }
+
+    testing::write_file(dir / "bin/keep-and-send",
+                        "#!/bin/sh\n"
+                        "printf '%s\\n' \"$@\" > \"$ROAD/sent.args\"\n"
+                        "while IFS= read -r f; do cp -p -- \"$f\" \"$ROAD/sent/\"; done"
+                        " < \"${1#@}\"\n"
+                        "\"$ROAD_ADAPTER\" \"$@\"\n"
+                        "code=$?\n"
+                        "echo $code > \"$ROAD/sz.code\"\n"
+                        "exit $code\n");
+    std::filesystem::permissions(dir / "bin/keep-and-send", std::filesystem::perms::owner_all);
+
+    std::string config = testing::read_file(kExamples + "/trevask.cfg");
+    replace_all(config, "PROT_SEND /usr/local/bin/trevask-sz", "PROT_SEND " + driver);
+    replace_all(config, "/usr/local/bin/", kExamples + "/");
+    replace_all(config, "/srv/bbs/", dir / "bbs/");
+    testing::write_file(dir / "bbs/TREVASK.CFG", config);
+  }
+
+  // Trevask for node 2 with protocol Z on the line's device `line`.
+  ProgramResult run(const std::string& line) {
+    ProgramRun run;
+    run.argv = {TREVASK_BINARY, "-CD:\\TREVASK.CFG", "-F@DLLIST.TXT", "-TZ",
+                "-N2",          "-P" + line,         "-S38400",       "-E14400"};
+    run.cwd = dir / "bbs/node2";
+    run.env = {{"TREVASK_DRIVE_D", dir / "bbs"},
+               {"TREVASK_DRIVE_E", dir / "cdrom"},
+               {"PATH", dir / "bin:" + std::string(std::getenv("PATH"))},
+               {"ROAD", dir.path()},
+               {"ROAD_ADAPTER", kExamples + "/trevask-sz"}};
+    // sz keeps its own time-outs and loses its way under a sped-up clock;
+    // nothing on this road pauses.
+    run.fast_clock = false;
+    return run_program(run);
+  }
+
+  int sz_code() const { return std::stoi(testing::read_file(dir / "sz.code")); }
+
+  TempDir dir;
+  std::vector<std::string> originals;  // GAMES.ZIP, TOOLS.ARJ as made
+};
+
+TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
+  Road road;
+  const std::string node_end = road.dir / "line/node2";
+  const std::string caller_end = road.dir / "line/caller";
+  Background line(
+      {"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
+  ASSERT_TRUE(wait_for_file(node_end) && wait_for_file(caller_end));
+  Background caller({"sh", "-c",
+                     "cd " + quote(road.dir / "received") + " && exec rz -y 0<>" +
+                         quote(caller_end) + " 1>&0 2>../rz.log"});
+
+  const ProgramResult result = road.run(node_end);
+
+  // sz has every file acknowledged before it ends; hanging up afterwards
+  // only spares rz the wait for a sign-off the pseudo-terminal may drop.
+  if (!caller.wait_for(std::chrono::seconds(2))) line.stop();
+  EXPECT_EQ(caller.wait_for(std::chrono::seconds(5)), 0) << sh(road.dir.path(), "cat rz.log");
+
+  ASSERT_TRUE(testing::file_exists(road.dir / "sz.code")) << result.output;
+  EXPECT_EQ(result.exit_code, road.sz_code());
+  EXPECT_EQ(result.exit_code, 0);
+
+  // The driver was given host paths: the new list in the node's directory and
+  // the device as -P named it.
+  EXPECT_EQ(testing::read_file(road.dir / "sent.args"),
+            "@" + road.dir / "bbs/node2/TREVASK.2\n" + node_end + "\n");
+
+  const char* names[] = {"FILE ID.DIZ", "GAMES.ZIP", "NEWS.TXT", "TOOLS.ARJ"};
+  for (const char* name : names) {
+    const std::string received = road.dir / "received/" + std::string(name);
+    ASSERT_TRUE(testing::file_exists(received)) << name;
+    EXPECT_EQ(testing::read_file(received),
+              testing::read_file(road.dir / "sent/" + std::string(name)))
+        << name;
+  }
+  EXPECT_EQ(testing::read_file(road.dir / "received/NEWS.TXT"),
+            testing::read_file(road.dir / "bbs/files/NEWS.TXT"));
+  EXPECT_EQ(testing::read_file(road.dir / "received/FILE ID.DIZ"),
+            testing::read_file(road.dir / "cdrom/FILES/FILE ID.DIZ"));
+
+  const std::string received = road.dir / "received";
+  const std::string zip_names = sh(received, "zipinfo -1 GAMES.ZIP");
+  EXPECT_TRUE(contains(zip_names, "README.TXT\n") && contains(zip_names, "BBSAD.TXT\n"))
+      << zip_names;
+  EXPECT_EQ(sh(received, "unzip -p GAMES.ZIP BBSAD.TXT"), kAd);
+  EXPECT_TRUE(contains(sh(received, "unzip -z GAMES.ZIP"), kComment));
+  const std::string arj_listing = sh(received, "arj l TOOLS.ARJ");
+  EXPECT_TRUE(contains(arj_listing, "TOOL.DOC") && contains(arj_listing, "BBSAD.TXT") &&
+              contains(arj_listing, kComment))
+      << arj_listing;
+
+  // The CD-ROM is never changed; the work area and the list are cleaned up.
+  EXPECT_EQ(testing::read_file(road.dir / "cdrom/FILES/GAMES.ZIP"), road.originals[0]);
+  EXPECT_EQ(testing::read_file(road.dir / "cdrom/FILES/TOOLS.ARJ"), road.originals[1]);
+  EXPECT_TRUE(testing::file_exists(road.dir / "bbs/TEMP"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/WORK2"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/LOCKED.0"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TREVASK.LOG")) << "no error on this road";
+}
+
+TEST(RoadE2e, NoReceiverGivesSzFailureCodePassedThrough) {
+  Road road;
+  const std::string node_end = road.dir / "line/node2";
+  // At the far end nobody runs rz: the line takes sz's first bytes, stays
+  // silent a second, and drops.
+  Background line(
+      {"socat", "pty,raw,echo=0,link=" + node_end, "SYSTEM:head -c 1 >/dev/null; sleep 1"});
+  ASSERT_TRUE(wait_for_file(node_end));
+
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult result = road.run(node_end);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  ASSERT_TRUE(testing::file_exists(road.dir / "sz.code")) << result.output;
+  EXPECT_NE(road.sz_code(), 0);
+  EXPECT_EQ(result.exit_code, road.sz_code());
+  // The work area is cleaned up after a failed transfer too.
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/WORK2"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
+}
+
+TEST(RoadE2e, DriverThatCannotStartEndsWith255AfterCleanUp) {
+  Road road("trevask-no-such-driver");
+  const ProgramResult result = road.run(road.dir / "line/node2");
+  EXPECT_EQ(result.exit_code, 255) << result.output;
+  EXPECT_TRUE(testing::file_exists(road.dir / "bbs/TEMP")) << "the files were processed";
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/WORK2"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
+  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TREVASK.LOG")) << "nothing is reported";
+}
+
+}  // namespace
+}  // namespace trevask

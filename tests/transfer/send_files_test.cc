@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "screen/windows.h"
+#include "session/session.h"
+#include "support/test_session.h"
+#include "transfer/transfer.h"
+
+namespace trevask {
+namespace {
+
+using testing::TestSession;
+
+constexpr int kTitleRow = 7;  // default base row 1, transfer window from base + 6
+
+ProtocolDef protocol(char letter, const std::string& command) {
+  return {letter, command, split_command(command)};
+}
+
+// A driver that writes each argument it got on a line of its own, in
+// brackets, and exits with `exit_code`.
+std::string recording_driver(const TestSession& t, const std::string& name, int exit_code) {
+  const std::string path = t.dir() / name;
+  testing::write_file(path,
+                      "#!/bin/sh\n"
+                      "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
+                      "exit " +
+                          std::to_string(exit_code) + "\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
+             std::optional<std::string> port = std::nullopt,
+             std::optional<std::string> speed = std::nullopt) {
+  return send_files(t.session(), letter, new_file_spec, port, speed, std::nullopt, std::nullopt);
+}
+
+TEST(SendFiles, DriverGetsFilledArgumentsWithHostListPath) {
+  TestSession t;
+  testing::write_file(t.dir() / "c/TREVASK.2", "");
+  const std::string driver = recording_driver(t, "driver", 0);
+  t.config().protocols = {protocol('Z', driver + " -p @PORT@ -s @FILE@ @SPEED@bps @ULDIR@ end")};
+
+  EXPECT_EQ(send(t, 'Z', "@C:TREVASK.2", "2", std::nullopt), 0);
+
+  // An absent value leaves an empty argument in its place.
+  EXPECT_EQ(testing::read_file(driver + ".args"),
+            "[-p]\n[2]\n[-s]\n[@" + t.dir() / "c/TREVASK.2" + "]\n[bps]\n[]\n[end]\n");
+}
+
+TEST(SendFiles, SingleFileBecomesItsHostPath) {
+  TestSession t({{'e', "cd"}});
+  testing::write_file(t.dir() / "cd/files/Name.zip", "PK");
+  struct Case {
+    const char* spec;
+    std::string expected;
+  } cases[] = {
+      {"E:\\FILES\\NAME.ZIP", t.dir() / "cd/files/Name.zip"},
+      {"@E:\\FILES\\NAME.ZIP", "@" + t.dir() / "cd/files/Name.zip"},
+      {"C:\\TEMP\\WORK1\\A.ZIP", t.dir() / "c/TEMP/WORK1/A.ZIP"},
+      // A drive that is not there: the driver gets the text and fails on it.
+      {"Q:\\A.ZIP", "Q:\\A.ZIP"},
+      // A requested host path outside every drive is already a host path.
+      {"/srv/elsewhere/a.zip", "/srv/elsewhere/a.zip"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_file_spec(t.session(), c.spec), c.expected) << c.spec;
+  }
+
+  const std::string driver = recording_driver(t, "driver", 0);
+  t.config().protocols = {protocol('Z', driver + " @FILE@")};
+  EXPECT_EQ(send(t, 'Z', "E:\\FILES\\NAME.ZIP"), 0);
+  EXPECT_EQ(testing::read_file(driver + ".args"), "[" + t.dir() / "cd/files/Name.zip" + "]\n");
+}
+
+TEST(SendFiles, DriverExitCodeIsPassedThrough) {
+  for (int code : {0, 5, 254}) {
+    TestSession t;
+    t.config().protocols = {protocol('Z', recording_driver(t, "driver", code) + " @FILE@")};
+    EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), code);
+  }
+}
+
+TEST(SendFiles, DriverThatCannotStartGivesMinusOne) {
+  const char* commands[] = {"/nonexistent/driver @FILE@", "trevask-no-such-driver @FILE@"};
+  for (const char* command : commands) {
+    TestSession t;
+    t.config().protocols = {protocol('Z', command)};
+    EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), -1) << command;
+    EXPECT_EQ(t.clock().elapsed_ms, 0) << "nothing is reported";
+  }
+}
+
+TEST(SendFiles, FirstProtocolWithTheLetterIsUsed) {
+  TestSession t;
+  t.config().protocols = {protocol('X', recording_driver(t, "x", 1)),
+                          protocol('Z', recording_driver(t, "first", 3)),
+                          protocol('Z', recording_driver(t, "second", 4))};
+  EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), 3);
+  EXPECT_TRUE(testing::file_exists(t.dir() / "first.args"));
+  EXPECT_FALSE(testing::file_exists(t.dir() / "second.args"));
+  EXPECT_FALSE(testing::file_exists(t.dir() / "x.args"));
+}
+
+TEST(SendFiles, UndefinedLetterIsReportedAndLeavesTransferWindowOpen) {
+  TestSession t;
+  t.config().log_file = "C:\\ERRORS.LOG";
+  t.config().protocols = {protocol('X', recording_driver(t, "x", 0))};
+
+  EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), 200);
+
+  EXPECT_FALSE(testing::file_exists(t.dir() / "x.args")) << "no driver may run";
+  EXPECT_EQ(t.kit().screen().text(kTitleRow, 2, 34), " Transferring Files:  Protocol Z ");
+  EXPECT_NE(t.kit().screen().text(12).find("ERROR: Undefined protocol 'Z'"), std::string::npos);
+  EXPECT_NE(testing::read_file(t.dir() / "c/ERRORS.LOG").find("ERROR: Undefined protocol 'Z'"),
+            std::string::npos);
+  const Rect open = t.kit().interior(t.kit().active());
+  const Rect transfer = window_rect(WindowId::transfer, t.config().screen_base_row);
+  EXPECT_EQ(open.top, transfer.top + 1);
+  EXPECT_EQ(open.bottom, transfer.bottom - 1);
+  EXPECT_EQ(open.left, transfer.left + 1);
+  EXPECT_EQ(open.right, transfer.right - 1);
+}
+
+// Looks at the screen while the driver "runs".
+class WatchingProcesses : public Processes {
+ public:
+  explicit WatchingProcesses(const WindowKit& kit) : kit_(kit) {}
+  int spawn(const std::string& program, const std::vector<std::string>& args,
+            ConsoleSink* console) override {
+    this->program = program;
+    this->args = args;
+    captured = console != nullptr;
+    title_row = kit_.screen().text(kTitleRow);
+    return 9;
+  }
+  int run_command_line(const std::string&, ConsoleSink*) override { return -1; }
+
+  std::string program;
+  std::vector<std::string> args;
+  bool captured = false;
+  std::string title_row;
+
+ private:
+  const WindowKit& kit_;
+};
+
+TEST(SendFiles, DriverRunsCapturedInTitledTransferWindowThatClosesAfter) {
+  TestSession t;
+  WatchingProcesses processes(t.kit());
+  t.set_processes(processes);
+  t.config().protocols = {protocol('Z', "sz-adapter @FILE@ @PORT@")};
+  const std::string before = t.screen_row(kTitleRow);
+
+  EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1", "/dev/ttyS0"), 9);
+
+  EXPECT_EQ(processes.program, "sz-adapter");
+  EXPECT_EQ(processes.args,
+            (std::vector<std::string>{"@" + t.dir() / "c/TREVASK.1", "/dev/ttyS0"}));
+  EXPECT_TRUE(processes.captured);
+  EXPECT_EQ(processes.title_row.substr(2, 33), " Transferring Files:  Protocol Z ");
+  EXPECT_EQ(static_cast<unsigned char>(processes.title_row[1]), 0xDA);
+  EXPECT_EQ(t.screen_row(kTitleRow), before) << "the window is closed after the run";
+  EXPECT_EQ(t.config().protocols[0].send_vector.args,
+            (std::vector<std::string>{"@FILE@", "@PORT@"}));
+}
+
+}  // namespace
+}  // namespace trevask
