@@ -15,6 +15,17 @@ bool holds(const uint8_t* header, std::size_t count, std::size_t at, std::string
   return count >= at + bytes.size() && std::memcmp(header + at, bytes.data(), bytes.size()) == 0;
 }
 
+// The stored name's field, 13 bytes, holds one terminating zero. DOS arc
+// left whatever followed the terminator; today's arc pads the field with
+// zeros, and a padded name is one terminated name all the same.
+bool arc_name_field(const uint8_t* field) {
+  constexpr int kFieldSize = 13;
+  const uint8_t* end = field + kFieldSize;
+  if (std::count(field, end, 0) == 1) return true;
+  const uint8_t* terminator = std::find(field, end, 0);
+  return terminator != field && std::all_of(terminator, end, [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
 
 int classify_header(const Config& config, DosFile& file, const uint8_t* h, std::size_t count) {
@@ -28,10 +39,7 @@ int classify_header(const Config& config, DosFile& file, const uint8_t* h, std::
     int method = static_cast<int8_t>(h[1]);
     if (method >= 2 && method <= 11) {
       if (second_last_byte(file) == kPakTrailer) return find_archiver(config, "PAK");
-      // The stored name's field, bytes 2 to 14, holds one terminating zero.
-      if (method <= 9 && count >= 15 && std::count(h + 2, h + 15, 0) == 1) {
-        return find_archiver(config, "ARC");
-      }
+      if (method <= 9 && count >= 15 && arc_name_field(h + 2)) return find_archiver(config, "ARC");
       return kUnknownArchive;
     }
     if (holds(h, count, 1, "HP") || holds(h, count, 1, "ST")) return find_archiver(config, "HYP");

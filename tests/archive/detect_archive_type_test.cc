@@ -124,9 +124,16 @@ TEST(DetectArchiveType, HeaderTestsInTheirOrder) {
       {"arc", "C:\\X.ARC", with_second_last(padded(arc_head), 0x00), kAll, ARC},
       {"arc, two zero bytes in the name field", "C:\\X.ARC",
        padded("\x1A\x03"
-              "ABCDEFG.TXT" +
-              raw({0, 0})),
+              "ABC" +
+              raw({0}) + "DEFGHIJK" + raw({0})),
        kAll},
+      // A short name padded with zeros to the end of its field.
+      {"arc, zero-padded name", "C:\\X.ARC",
+       padded("\x1A\x03"
+              "A.TXT" +
+              raw({0, 0, 0, 0, 0, 0, 0, 0})),
+       kAll, ARC},
+      {"arc, empty name", "C:\\X.ARC", padded("\x1A\x03" + std::string(13, '\0')), kAll},
       {"arc method 9", "C:\\X.ARC",
        padded("\x1A\x09"
               "ABCDEFGH.TXT" +

@@ -82,10 +82,8 @@ TEST(DetectRealArchives, AgreesWithLibmagic) {
   }
 }
 
-// The ARC header test wants exactly one zero byte in the 13-byte name field.
-// This arc pads a shorter name with zeros, so only an archive whose first
-// member has a full eight-plus-three name is recognised; libmagic sees both.
-TEST(DetectRealArchives, ArcWithAShortFirstNameIsNotRecognised) {
+// This arc pads a name shorter than eight-plus-three with zeros.
+TEST(DetectRealArchives, ArcWithAShortFirstNameIsRecognised) {
   TempDir dir;
   std::array<std::string, 26> roots{};
   roots['C' - 'A'] = dir.path();
@@ -93,9 +91,11 @@ TEST(DetectRealArchives, ArcWithAShortFirstNameIsNotRecognised) {
   Config config = signature_config();
   std::vector<uint8_t> buffer(4096);
   testing::write_file(dir / "a.txt", "short name\n");
-  ASSERT_EQ(shell(dir.path(), "arc a SHORT.ARC a.txt").status, 0);
-  EXPECT_NE(shell(dir.path(), "file -b SHORT.ARC").output.find("ARC archive"), std::string::npos);
-  EXPECT_EQ(detect_archive_type(config, fs, buffer, "C:\\SHORT.ARC"), kUnknownArchive);
+  ASSERT_EQ(shell(dir.path(), "arc a SHORT.DAT a.txt").status, 0);
+  EXPECT_NE(shell(dir.path(), "file -b SHORT.DAT").output.find("ARC archive"), std::string::npos);
+  int result = detect_archive_type(config, fs, buffer, "C:\\SHORT.DAT");
+  ASSERT_GE(result, 0);
+  EXPECT_EQ(kTypes[static_cast<std::size_t>(result)], "ARC");
 }
 
 }  // namespace
