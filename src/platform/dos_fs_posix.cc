@@ -240,12 +240,17 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
                     bool truncate) {
   auto path = host_path(dos_path);
   if (!path) return {};  // the drive is not ready
-  int fd = retry_open(*path, open_flags(access, create), 0666);
+  // Not blocking, so that a FIFO named in place of a file cannot hold us up.
+  int fd = retry_open(*path, open_flags(access, create) | O_NONBLOCK, 0666);
   if (fd < 0) return {};
   DosFile file(fd, registry_);
 
+  // Only plain files: a directory, a FIFO or a device (endless /dev/zero)
+  // is nothing a DOS program could have opened as a file.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
   if (int operation = lock_operation(access, share)) {
     int result;
     do result = ::flock(fd, operation | LOCK_NB);

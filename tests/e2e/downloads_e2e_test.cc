@@ -136,19 +136,17 @@ TEST_F(DownloadsE2E, MissingEntryEndsTheRunBeforeTheTransfer) {
   EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
 }
 
-// A writer end that opens only while a reader has the pipe open: the
-// reader is a node copying that file. -1 when nobody reads it.
-int open_if_read(const std::string& fifo) {
-  return open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-}
-
 TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
-  // Each node's file is a pipe, so the test sees when a node's copy starts
-  // (it opens the pipe) and decides when it ends (the pipe is closed).
-  const std::string fifos[2] = {dir / "cd/files/one.bin", dir / "cd/files/two.bin"};
-  for (const auto& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  write_file(dir / "c/node1/dl.lst", fifos[0] + "\n");
-  write_file(dir / "c/node2/dl.lst", fifos[1] + "\n");
+  // Each node copies a file big enough for its copy to take a while. A copy
+  // is under way while its staged file exists and is still short; watching
+  // both work subdirectories shows whether two copies ever run at once.
+  constexpr std::size_t kSize = 48u << 20;
+  const std::string sources[2] = {dir / "cd/files/one.bin", dir / "cd/files/two.bin"};
+  for (int n = 0; n < 2; ++n) {
+    write_file(sources[n], std::string(kSize, static_cast<char>('1' + n)));
+    write_file(dir / ("c/node" + std::to_string(n + 1) + "/dl.lst"), sources[n] + "\n");
+  }
+  const std::string staged[2] = {dir / "c/TEMP/WORK1/one.bin", dir / "c/TEMP/WORK2/two.bin"};
 
   ProgramResult results[2];
   std::thread nodes[2];
@@ -158,53 +156,32 @@ TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
   }
 
   using std::chrono::steady_clock;
-  const auto deadline = steady_clock::now() + std::chrono::seconds(20);
-  bool copied[2] = {false, false};
-  int overlaps = 0;
-  for (int round = 0; round < 2 && !(copied[0] && copied[1]); ++round) {
-    // Wait for the next node's copy to start.
-    int copying = -1;
-    int fd = -1;
-    while (copying < 0 && steady_clock::now() < deadline) {
-      for (int n = 0; n < 2 && copying < 0; ++n) {
-        if (copied[n]) continue;
-        fd = open_if_read(fifos[n]);
-        if (fd >= 0) copying = n;
-      }
-      if (copying < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  int samples_copying[2] = {0, 0};
+  int samples_both = 0;
+  bool done[2] = {false, false};
+  while (!(done[0] && done[1]) && steady_clock::now() < deadline) {
+    bool copying[2];
+    for (int n = 0; n < 2; ++n) {
+      struct stat st {};
+      bool exists = stat(staged[n].c_str(), &st) == 0;
+      copying[n] = exists && static_cast<std::size_t>(st.st_size) < kSize;
+      done[n] = done[n] || (exists && static_cast<std::size_t>(st.st_size) == kSize);
+      if (copying[n]) ++samples_copying[n];
     }
-    if (copying < 0) {
-      ADD_FAILURE() << "no copy started";
-      break;  // the nodes end by themselves once their lock wait times out
-    }
-    const std::string payload = "copied by node " + std::to_string(copying + 1);
-    EXPECT_EQ(write(fd, payload.data(), payload.size()), static_cast<ssize_t>(payload.size()));
-    // While this copy is open, the other node must not start its own.
-    const auto hold_until = steady_clock::now() + std::chrono::milliseconds(400);
-    while (steady_clock::now() < hold_until) {
-      int other = 1 - copying;
-      if (!copied[other]) {
-        int other_fd = open_if_read(fifos[other]);
-        if (other_fd >= 0) {
-          ++overlaps;
-          close(other_fd);  // that copy ends with what it has read: nothing
-          copied[other] = true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    close(fd);  // the end of the file: this copy is done
-    copied[copying] = true;
+    if (copying[0] && copying[1]) ++samples_both;
   }
   for (auto& node : nodes) node.join();
 
-  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(samples_both, 0) << "both nodes were copying at once";
+  // Both copies were seen under way, so the watch was not too slow to tell.
+  EXPECT_GT(samples_copying[0], 0);
+  EXPECT_GT(samples_copying[1], 0);
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE(n + 1);
     const std::string list = "TREVASK." + std::to_string(n + 1);
     EXPECT_EQ(results[n].exit_code, 7) << results[n].output;
-    EXPECT_EQ(read_file(dir / ("out/" + list + "/contents")),
-              "copied by node " + std::to_string(n + 1));
+    EXPECT_EQ(std::filesystem::file_size(dir / ("out/" + list + "/contents")), kSize);
   }
   EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
   EXPECT_EQ(read_file(dir / "c/TREVASK.LOG"), "");

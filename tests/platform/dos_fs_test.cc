@@ -192,6 +192,20 @@ TEST_F(DosFsTest, CloseAllReportsAFailedClose) {
   EXPECT_FALSE(file.is_open());
 }
 
+// A FIFO or a device named where a file is expected is refused at once,
+// rather than blocking the open or reading without end.
+TEST_F(DosFsTest, OnlyPlainFilesOpen) {
+  ASSERT_EQ(mkfifo(host("PIPE").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", host("ZERO").c_str()), 0);
+  make_dirs(host("DIR"));
+  for (const char* name : {"C:\\PIPE", "C:\\ZERO", "C:\\DIR"}) {
+    for (Access access : {Access::read, Access::append}) {
+      EXPECT_FALSE(fs_.open(name, access, Share::deny_write, true).is_open()) << name;
+    }
+  }
+  EXPECT_EQ(fs_.open_count(), 0u);
+}
+
 TEST_F(DosFsTest, FilesMayOutliveTheirFileSystem) {
   write_file(host("A.TXT"), "a");
   DosFile survivor;
