@@ -16,6 +16,10 @@ class TerminalOutput {
   virtual int columns() const = 0;
   // Whether the locale's character set is UTF-8.
   virtual bool utf8() const = 0;
+  // While the windows are up, keys typed at the console are not echoed over
+  // them, and the terminal is put back as it was if the program is stopped.
+  virtual void hold_keyboard() {}
+  virtual void release_keyboard() {}
 };
 
 class LocalTerminal : public TerminalOutput {
@@ -41,6 +45,8 @@ class LocalTerminal : public TerminalOutput {
   bool utf8() const override { return utf8_; }
   // Where the operator's keystrokes come from; -1 when nothing can be read.
   int keyboard_fd() const { return keyboard_fd_; }
+  void hold_keyboard() override;
+  void release_keyboard() override;
 
  private:
   int output_fd_;

@@ -1,7 +1,10 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <clocale>
@@ -29,6 +32,33 @@ bool locale_is_utf8() {
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
+}
+
+// What a signal handler needs to give the terminal back: set before the
+// handlers are installed, read only by them.
+struct HeldKeyboard {
+  int keyboard_fd = -1;
+  int output_fd = -1;
+  termios saved{};
+};
+HeldKeyboard held;
+volatile sig_atomic_t keyboard_is_held = 0;
+
+void restore_keyboard() {
+  if (keyboard_is_held) tcsetattr(held.keyboard_fd, TCSANOW, &held.saved);
+}
+
+// Stopped from outside (Ctrl-C, the BBS ending the node): colours reset and
+// keys echoed again, then the signal does what it would have done.
+void give_back_and_stop(int signal_number) {
+  restore_keyboard();
+  static const char reset[] = "\x1b[0m\r\n";
+  if (held.output_fd >= 0) {
+    ssize_t ignored = ::write(held.output_fd, reset, sizeof reset - 1);
+    (void)ignored;
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 bool window_size(int fd, winsize& size) {
@@ -77,6 +107,26 @@ void LocalTerminal::write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void LocalTerminal::hold_keyboard() {
+  // A console that goes away must not end a transfer half done: the run
+  // goes on headless and still ends through its own exit routine.
+  std::signal(SIGHUP, SIG_IGN);
+  held.output_fd = output_fd_;
+  if (keyboard_fd_ < 0 || keyboard_is_held || tcgetattr(keyboard_fd_, &held.saved) != 0) return;
+  held.keyboard_fd = keyboard_fd_;
+  termios quiet = held.saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  if (tcsetattr(keyboard_fd_, TCSANOW, &quiet) != 0) return;
+  keyboard_is_held = 1;
+  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT})
+    std::signal(signal_number, give_back_and_stop);
+}
+
+void LocalTerminal::release_keyboard() {
+  restore_keyboard();
+  keyboard_is_held = 0;
 }
 
 int LocalTerminal::rows() const {

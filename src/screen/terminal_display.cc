@@ -7,9 +7,17 @@ namespace {
 
 constexpr const char* kResetAndClear = "\x1b[0m\x1b[2J\x1b[H";
 
+bool blank_row(const Framebuffer& frame, int row) {
+  for (int col = 0; col < Framebuffer::kCols; ++col) {
+    if (frame.at(row, col) != Cell{}) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TerminalDisplay::clear() {
+  terminal_.hold_keyboard();
   terminal_.write(kResetAndClear);
   shown_.reset();
   drawn_ = true;
@@ -40,10 +48,14 @@ void TerminalDisplay::finish() {
   int rows = terminal_.rows();
   if (rows > Framebuffer::kRows) {
     terminal_.write("\x1b[0m\x1b[" + std::to_string(Framebuffer::kRows + 1) + ";1H");
+  } else if (shown_ && blank_row(*shown_, rows - 1)) {
+    // The shell's prompt goes on the blank last line: nothing moves.
+    terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H");
   } else {
-    // The last line is part of the screen: a line end scrolls it up by one.
+    // The last line holds a window: a line end scrolls it all up by one.
     terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H\r\n");
   }
+  terminal_.release_keyboard();
 }
 
 LocalScreen::LocalScreen() : terminal_(LocalTerminal::open()) {

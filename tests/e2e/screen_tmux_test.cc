@@ -19,7 +19,7 @@ using testing::TempDir;
 using testing::VtCell;
 using testing::VtScreen;
 
-constexpr int kTerminalRows = 30;  // room below the 25 rows for the shell
+constexpr int kTallTerminal = 30;  // room below the 25 rows for the shell
 
 std::string run_shell(const std::string& command) {
   std::string out;
@@ -43,27 +43,31 @@ class Tmux {
  public:
   // A fresh socket each time: a server that is still shutting down must not
   // take the next test's session.
-  Tmux() : socket_("trevask-screen-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
+  explicit Tmux(int rows)
+      : rows_(rows),
+        socket_("trevask-screen-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
   ~Tmux() { run_shell(tmux("kill-server") + " 2>/dev/null"); }
 
   void start(const std::string& command) {
-    run_shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(kTerminalRows) + " " +
+    run_shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows_) + " " +
                    quoted(command)));
   }
+  void send_keys(const std::string& keys) { run_shell(tmux("send-keys " + keys)); }
   std::string capture() { return run_shell(tmux("capture-pane -e -p -N") + " 2>/dev/null"); }
 
  private:
   std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " " + args; }
   static inline int count_ = 0;
+  int rows_;
   std::string socket_;
 };
 
-VtScreen parse_capture(const std::string& capture) {
-  VtScreen screen(kTerminalRows, 80);
+VtScreen parse_capture(const std::string& capture, int rows) {
+  VtScreen screen(rows, 80);
   std::istringstream lines(capture);
   std::string line;
   // Colours carry over from one line of the capture to the next.
-  for (int row = 0; row < kTerminalRows && std::getline(lines, line); ++row) {
+  for (int row = 0; row < rows && std::getline(lines, line); ++row) {
     screen.apply("\x1b[" + std::to_string(row + 1) + ";1H" + line);
   }
   return screen;
@@ -84,6 +88,10 @@ struct TmuxCase {
   std::string top_left;  // the frame's corner as the terminal shows it
   std::string top_right;
   std::string horizontal;
+  int rows = kTallTerminal;
+  // Keys typed at the console during the error pause (the run then goes at
+  // a slower pace, so that they come while the windows are up).
+  bool type_keys = false;
 };
 
 class ScreenTmuxTest : public ::testing::TestWithParam<TmuxCase> {};
@@ -96,14 +104,23 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
       "cd " + quoted(dir.path()) + "\nexport LC_ALL=" + c.locale +
       // faketime preloads itself ahead of a sanitizer build's runtime
       "\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
-      "\nTREVASK_DRIVE_C=" + quoted(dir.path()) + " faketime -f '+0 x50' " +
-      quoted(TREVASK_BINARY) + " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " +
-      quoted(dir / "exit.txt") + "\nprintf PROMPT\nsleep 60\n";
+      "\nTREVASK_DRIVE_C=" + quoted(dir.path()) + " faketime -f '+0 " +
+      (c.type_keys ? "x2" : "x50") + "' " + quoted(TREVASK_BINARY) +
+      " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " + quoted(dir / "exit.txt") +
+      "\nprintf PROMPT\nsleep 60\n";
   testing::write_file(dir / "run.sh", script);
-  Tmux tmux;
+  Tmux tmux(c.rows);
   tmux.start("sh " + quoted(dir / "run.sh"));
 
   std::string capture;
+  if (c.type_keys) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tmux.capture().find("Pausing") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    tmux.send_keys("hello Enter world Enter");
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     capture = tmux.capture();
@@ -113,7 +130,10 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
   }
   ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
   EXPECT_EQ(testing::read_file(dir / "exit.txt"), "103\n");
-  VtScreen screen = parse_capture(capture);
+  VtScreen screen = parse_capture(capture, c.rows);
+  // Keys typed meanwhile were not echoed over the windows.
+  EXPECT_EQ(capture.find("hello"), std::string::npos) << capture;
+  EXPECT_EQ(capture.find("world"), std::string::npos) << capture;
   const VtCell blank{" ", 37, 40};
   int b = c.base;
 
@@ -135,7 +155,7 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
   EXPECT_EQ(screen.at(b + 11, 12), (VtCell{"E", 97, 41}));
 
   // The rest of the screen is blank in light grey on black.
-  for (int row : {b + 5, b + 14, 24}) {
+  for (int row : {b + 5, b + 14, c.rows > 25 ? 24 : 23}) {
     EXPECT_EQ(screen.text(row, 0, 79), std::string(80, ' ')) << row;
     EXPECT_EQ(screen.at(row, 40), blank) << row;
   }
@@ -143,14 +163,18 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
     EXPECT_EQ(screen.at(b - 1, 0), blank);
   }
 
-  // The shell goes on below the 25 rows.
-  EXPECT_EQ(screen.text(25, 0, 5), "PROMPT") << capture;
+  // The shell goes on below the windows: below the 25 rows, or on a blank
+  // last row of a terminal that has no more, without moving the windows.
+  EXPECT_EQ(screen.text(c.rows > 25 ? 25 : 24, 0, 5), "PROMPT") << capture;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screen, ScreenTmuxTest,
     ::testing::Values(TmuxCase{"DefaultRowsUtf8", "", "C.UTF-8", 1, "┌", "┐", "─"},
-                      TmuxCase{"TopRowsAscii", "LOCK_LINES T\n", "C", 2, "+", "+", "-"}),
+                      TmuxCase{"TopRowsAscii", "LOCK_LINES T\n", "C", 2, "+", "+", "-"},
+                      TmuxCase{"ExactlyTwentyFiveRows", "", "C.UTF-8", 1, "┌", "┐", "─", 25},
+                      TmuxCase{"KeysTypedDuringThePause", "", "C.UTF-8", 1, "┌", "┐", "─",
+                               kTallTerminal, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -19,6 +19,8 @@ class FakeTerminal : public TerminalOutput {
   int rows() const override { return rows_; }
   int columns() const override { return columns_; }
   bool utf8() const override { return utf8_; }
+  void hold_keyboard() override { keyboard_held = true; }
+  void release_keyboard() override { keyboard_held = false; }
 
   std::string take() { return std::exchange(written, std::string()); }
 
@@ -27,6 +29,7 @@ class FakeTerminal : public TerminalOutput {
   int rows_ = 25;
   int columns_ = 80;
   bool utf8_ = true;
+  bool keyboard_held = false;
 };
 
 TEST(TerminalDisplay, StartClearsThenDrawsTheWholeScreenOnce) {
@@ -78,23 +81,30 @@ TEST(TerminalDisplay, ResizedTerminalIsRedrawnWhole) {
   EXPECT_EQ(vt.at(25, 0), testing::VtCell{}) << "below the screen stays the terminal's own";
 }
 
-TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheScreen) {
+TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheWindows) {
   struct Case {
     int rows;
+    int last_window_row;  // the lowest row a window covers
     const char* sent;
   } cases[] = {
-      {40, "\x1b[0m\x1b[26;1H"},
-      {25, "\x1b[0m\x1b[25;1H\r\n"},  // scrolls one line to make room
-      {20, "\x1b[0m\x1b[20;1H\r\n"},
+      {40, 24, "\x1b[0m\x1b[26;1H"},
+      {25, 23, "\x1b[0m\x1b[25;1H"},      // the blank last row takes the prompt
+      {25, 24, "\x1b[0m\x1b[25;1H\r\n"},  // scrolls one line to make room
+      {20, 23, "\x1b[0m\x1b[20;1H\r\n"},
   };
   for (const Case& c : cases) {
     FakeTerminal terminal;
     terminal.rows_ = c.rows;
     TerminalDisplay display(terminal);
-    display.clear();
+    testing::FakeClock clock;
+    WindowKit kit(clock, &display);
+    kit.start();
+    EXPECT_TRUE(terminal.keyboard_held);
+    kit.open(Rect{c.last_window_row - 10, 0, c.last_window_row, 79}, 0x0A, 0x0B);
     terminal.take();
     display.finish();
-    EXPECT_EQ(terminal.written, c.sent) << c.rows;
+    EXPECT_EQ(terminal.written, c.sent) << c.rows << " " << c.last_window_row;
+    EXPECT_FALSE(terminal.keyboard_held);
   }
 }
 
