@@ -260,7 +260,11 @@ TEST(ReadConfig, BinaryGarbageIsReadWithoutHarm) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
     std::string garbage(8192, '\0');
-    for (char& c : garbage) c = static_cast<char>(random() & 0xff);
+    // Without Ctrl-Z, which would end the file early in text mode.
+    for (char& c : garbage) {
+      do c = static_cast<char>(random() & 0xff);
+      while (c == '\x1A');
+    }
     // Block openers now and then, so that the block readers meet garbage too.
     if (seed % 2 == 0) garbage.insert(garbage.size() / 2, "\nARCHIVER\n");
     if (seed % 3 == 0) garbage.insert(garbage.size() / 3, "\nPROTOCOL x\n");

@@ -56,12 +56,9 @@ TEST(HostClockTest, LocalTimeIsTheCalendarDateAndTimeOfNow) {
   tzset();
 
   HostClock clock;
-  LocalTime local;
-  std::chrono::sys_seconds now;
-  do {  // both readings must fall in the same second
-    now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    local = clock.local_time();
-  } while (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) != now);
+  auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  LocalTime local = clock.local_time();
+  auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 
   if (old_tz) {
     setenv("TZ", saved.c_str(), 1);
@@ -70,15 +67,18 @@ TEST(HostClockTest, LocalTimeIsTheCalendarDateAndTimeOfNow) {
   }
   tzset();
 
-  auto day = std::chrono::floor<std::chrono::days>(now);
-  std::chrono::year_month_day date(day);
-  std::chrono::hh_mm_ss time(now - day);
-  EXPECT_EQ(local.year, static_cast<int>(date.year()));
-  EXPECT_EQ(local.month, static_cast<int>(static_cast<unsigned>(date.month())));
-  EXPECT_EQ(local.day, static_cast<int>(static_cast<unsigned>(date.day())));
-  EXPECT_EQ(local.hour, time.hours().count());
-  EXPECT_EQ(local.minute, time.minutes().count());
-  EXPECT_EQ(local.second, time.seconds().count());
+  // The calendar reading, back to a point in time. The host's coarse clock
+  // may lag the fine one by a tick, so a second before counts too.
+  std::chrono::year_month_day date{std::chrono::year(local.year),
+                                   std::chrono::month(static_cast<unsigned>(local.month)),
+                                   std::chrono::day(static_cast<unsigned>(local.day))};
+  ASSERT_TRUE(date.ok());
+  ASSERT_TRUE(local.hour >= 0 && local.hour < 24 && local.minute >= 0 && local.minute < 60 &&
+              local.second >= 0 && local.second < 61);
+  auto read = std::chrono::sys_days(date) + std::chrono::hours(local.hour) +
+              std::chrono::minutes(local.minute) + std::chrono::seconds(local.second);
+  EXPECT_GE(read, before - std::chrono::seconds(1));
+  EXPECT_LE(read, after);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -74,7 +75,7 @@ TEST(ReportError, EmptyLogFileTouchesNothing) {
   report_error(t.session(), "ERROR: No transfer protocol specified");
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
   EXPECT_EQ(window_line(t, 12), centred("ERROR: No transfer protocol specified"));
-  EXPECT_FALSE(testing::file_exists(t.dir() / "c/ERR.LOG"));
+  EXPECT_TRUE(std::filesystem::is_empty(t.dir() / "c")) << "no file made on drive C";
 }
 
 TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
