@@ -59,5 +59,23 @@ TEST_F(CleanWorkArea, HiddenFilesAndSubdirectoriesKeepTheDirectory) {
   EXPECT_EQ(node.log(), "");
 }
 
+// A caller's file whose name begins with "." is staged like any other and
+// cleaned up like any other, though the search for files passes over it.
+TEST_F(CleanWorkArea, StagedCopiesWithADotNameAreRemovedToo) {
+  write_file(node.host("c/TEMP/WORK3/.game.zip"), "staged");
+  write_file(node.host("c/TEMP/WORK3/.other"), "not sent: stays");
+  write_file(node.host("c/TREVASK.3"),
+             node.host("c/TEMP/WORK3/.game.zip") + "\n" + node.host("c/TEMP/WORK3/A.ZIP") + "\n");
+  node.session().new_file_spec = "@C:TREVASK.3";
+  clean_work_area(node.session());
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.game.zip")));
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.other")));
+
+  write_file(node.host("c/TEMP/WORK3/.single.zip"), "staged");
+  node.session().new_file_spec = "C:\\TEMP\\WORK3\\.single.zip";
+  clean_work_area(node.session());
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.single.zip")));
+}
+
 }  // namespace
 }  // namespace trevask::testing
