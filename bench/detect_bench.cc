@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/archive_tools.h"
 #include "config/config.h"
 #include "screen/windows.h"
 #include "support/test_session.h"
@@ -30,18 +31,6 @@ int sh(const std::string& command) {
 
 std::string quoted(const std::string& s) {
   return shell_quote(s);
-}
-
-ArchiverDef archiver(const std::string& type, const std::string& add, const std::string& comment) {
-  ArchiverDef def;
-  def.type = type;
-  def.known_type = true;
-  def.add_command = add;
-  def.comment_command = comment;
-  def.add_vector = split_command(add);
-  def.comment_vector = split_command(comment);
-  def.comment_direct = comment.find('<') == std::string::npos;
-  return def;
 }
 
 // A program file with a ZIP self-extractor mark late in the scan.
@@ -89,7 +78,7 @@ void bench_detection(testing::TestSession& ts, int per_type) {
 
   Config config;
   for (const char* type : {"ZIP", "ARJ", "LZH", "ARC"})
-    config.archivers.push_back(archiver(type, "", ""));
+    config.archivers.push_back(testing::archiver_entry(type, "", ""));
   std::vector<uint8_t> buffer(4096);
   const int rounds = 20;
   int recognised = 0;
@@ -166,7 +155,7 @@ void bench_archive_step(testing::TestSession& ts, int files) {
   std::printf("Archive step over %d files per type (add and comment), against a shell loop:\n",
               files);
   for (const Kind& kind : kinds) {
-    session.config.archivers = {archiver(kind.type, kind.add, kind.comment)};
+    session.config.archivers = {testing::archiver_entry(kind.type, kind.add, kind.comment)};
     double direct = 1e9, ours = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
       restage();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "config/config.h"
 
 namespace trevask::testing {
 
@@ -26,6 +27,21 @@ inline ShellResult shell(const std::string& dir, const std::string& command) {
   int status = pclose(pipe);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+
+// An ARCHIVER entry as the configuration reader builds it from its lines.
+inline ArchiverDef archiver_entry(const std::string& type, const std::string& add,
+                                  const std::string& comment, int16_t success_code = 0) {
+  ArchiverDef def;
+  def.type = type;
+  def.known_type = true;
+  def.success_code = success_code;
+  def.add_command = add;
+  def.comment_command = comment;
+  def.add_vector = split_command(add);
+  def.comment_vector = split_command(comment);
+  def.comment_direct = comment.find('<') == std::string::npos;
+  return def;
 }
 
 }  // namespace trevask::testing

@@ -50,6 +50,8 @@ TEST(DetectRealArchives, AgreesWithLibmagic) {
       {"L0.DAT", "notes.txt", "jlha az L0.DAT notes.txt", "LZH", "LHarc 1.x"},
       {"A.DAT", "README12.TXT", "arc a A.DAT README12.TXT", "ARC", "ARC archive"},
       {"S.DAT", "README12.TXT", "arc as S.DAT README12.TXT", "ARC", "ARC archive"},
+      // This arc pads a name shorter than eight-plus-three with zeros.
+      {"A0.DAT", "a.txt", "arc a A0.DAT a.txt", "ARC", "ARC archive"},
       {"G7.DAT", nullptr, "printf 'GIF87a\\001\\000\\001\\000\\200\\000\\000;' > G7.DAT", nullptr,
        "GIF image data, version 87a"},
       {"G9.DAT", nullptr, "printf 'GIF89a\\001\\000\\001\\000\\200\\000\\000;' > G9.DAT", nullptr,
@@ -80,22 +82,6 @@ TEST(DetectRealArchives, AgreesWithLibmagic) {
       EXPECT_EQ(result, magic.output.find("87a") != std::string::npos ? kGif87a : kGif89a);
     }
   }
-}
-
-// This arc pads a name shorter than eight-plus-three with zeros.
-TEST(DetectRealArchives, ArcWithAShortFirstNameIsRecognised) {
-  TempDir dir;
-  std::array<std::string, 26> roots{};
-  roots['C' - 'A'] = dir.path();
-  DosFs fs(DriveMap(roots, dir.path()));
-  Config config = signature_config();
-  std::vector<uint8_t> buffer(4096);
-  testing::write_file(dir / "a.txt", "short name\n");
-  ASSERT_EQ(shell(dir.path(), "arc a SHORT.DAT a.txt").status, 0);
-  EXPECT_NE(shell(dir.path(), "file -b SHORT.DAT").output.find("ARC archive"), std::string::npos);
-  int result = detect_archive_type(config, fs, buffer, "C:\\SHORT.DAT");
-  ASSERT_GE(result, 0);
-  EXPECT_EQ(kTypes[static_cast<std::size_t>(result)], "ARC");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_step.h"
+#include "archive/archive_tools.h"
 #include "config/config.h"
 
 namespace trevask {
@@ -47,20 +48,6 @@ class RecordingProcesses : public Processes {
   }
 };
 
-ArchiverDef entry(const std::string& type, const std::string& add, const std::string& comment,
-                  int16_t success_code = 0) {
-  ArchiverDef def;
-  def.type = type;
-  def.known_type = true;
-  def.success_code = success_code;
-  def.add_command = add;
-  def.comment_command = comment;
-  def.add_vector = split_command(add);
-  def.comment_vector = split_command(comment);
-  def.comment_direct = comment.find('<') == std::string::npos;
-  return def;
-}
-
 const std::string kZip(std::string("PK\x03\x04") + std::string(60, 'z'));
 
 struct StageCase {
@@ -83,7 +70,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"neither stage",
        "",
        false,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
        {},
        "Archiving format is 'ZIP'\n",
        {},
@@ -91,7 +78,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"both stages, spawned",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
        {},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
        {{true, "zipper", {"-a", A, F}, ""}, {true, "zipper", {"-z", A}, ""}},
@@ -99,7 +86,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"ad set, no ARC_ADD",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "", "zipper -z @ARCHIVE@"),
+       testing::archiver_entry("ZIP", "", "zipper -z @ARCHIVE@"),
        {},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion procedure skipped...\n"
        "Commenting archive...\n",
@@ -108,7 +95,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"comment on, no ARC_COMMENT",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", ""),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", ""),
        {},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\n"
        "Commenting procedure skipped...\n",
@@ -117,7 +104,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"comment through the command processor",
        "",
        true,
-       entry("ZIP", "", "zipper -z @ARCHIVE@ < CMT.TXT"),
+       testing::archiver_entry("ZIP", "", "zipper -z @ARCHIVE@ < CMT.TXT"),
        {},
        "Archiving format is 'ZIP'\nCommenting archive...\n",
        {{false, "", {}, "'zipper' '-z' '" + A + "' < 'CMT.TXT'"}},
@@ -125,7 +112,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"no @ARCHIVE@ in the add command",
        "C:\\AD.TXT",
        false,
-       entry("ZIP", "adder -q @FILE@ @FILE@", ""),
+       testing::archiver_entry("ZIP", "adder -q @FILE@ @FILE@", ""),
        {},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\n",
        {{true, "adder", {"-q", F, "@FILE@"}, ""}},
@@ -133,7 +120,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"a failed insertion is reported, the comment still runs",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@"),
        {1, 0},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
        {{true, "zipper", {"-a", A, F}, ""}, {true, "zipper", {"-z", A}, ""}},
@@ -141,7 +128,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"both fail",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C"),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C"),
        {-1, 2},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
        {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "'zipper' '-z' '" + A + "' < 'C'"}},
@@ -149,7 +136,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       {"success code 1",
        "C:\\AD.TXT",
        true,
-       entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C", 1),
+       testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C", 1),
        {1, 0},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
        {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "'zipper' '-z' '" + A + "' < 'C'"}},
@@ -164,7 +151,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
     step.config().bbs_ad_file = c.ad_file;
     step.config().comment_archives = c.comment;
     step.config().log_file = "C:\\TREVASK.LOG";
-    step.config().archivers = {entry("ARJ", "arj", "arj"), c.archiver};
+    step.config().archivers = {testing::archiver_entry("ARJ", "arj", "arj"), c.archiver};
     const ArchiverDef configured = step.config().archivers[1];
     std::vector<std::string> error_windows;
     // Read at the error's five-second pause, while its window is up.
@@ -214,7 +201,8 @@ TEST(PrepareArchive, EachRunHasItsOwnTitledWindowThatCapturesTheChild) {
   ArchiveStep step(&processes);
   step.config().bbs_ad_file = "C:\\AD.TXT";
   step.config().comment_archives = true;
-  step.config().archivers = {entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
+  step.config().archivers = {
+      testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
   const Rect frame = window_rect(WindowId::archiver, 1);
   std::vector<std::string> titles, first_lines;
   processes.during = [&] {
@@ -256,7 +244,8 @@ TEST(PrepareArchive, GifAndUnknownFilesGetTheirMessageAndNoDots) {
     ArchiveStep step(&processes);
     step.config().bbs_ad_file = "C:\\AD.TXT";
     step.config().comment_archives = true;
-    step.config().archivers = {entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
+    step.config().archivers = {
+        testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
     const std::string staged = step.stage(f.name, f.content);
     step.run(staged);
     EXPECT_EQ(step.processing_text(), f.message);
@@ -269,7 +258,7 @@ TEST(PrepareArchive, GifAndUnknownFilesGetTheirMessageAndNoDots) {
 TEST(PrepareArchive, MissingStagedCopyIsUnknown) {
   RecordingProcesses processes;
   ArchiveStep step(&processes);
-  step.config().archivers = {entry("ZIP", "zipper @ARCHIVE@ @FILE@", "")};
+  step.config().archivers = {testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "")};
   step.run("C:\\WORK0\\GONE.ZIP");
   EXPECT_EQ(step.processing_text(), "Unknown archiving format...\n");
   EXPECT_TRUE(processes.runs.empty());
