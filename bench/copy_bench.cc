@@ -22,10 +22,10 @@
 namespace {
 
 using trevask::testing::TempDir;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double seconds_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
 void make_source(const std::string& path, std::size_t bytes) {
@@ -49,7 +49,7 @@ void warm(const std::string& path) {
 }
 
 double run_cp(const std::string& from, const std::string& to) {
-  auto start = Clock::now();
+  auto start = SteadyClock::now();
   pid_t pid = fork();
   if (pid == 0) {
     execlp("cp", "cp", "--preserve=timestamps", from.c_str(), to.c_str(), nullptr);
@@ -94,8 +94,11 @@ int main(int argc, char** argv) {
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
       std::remove(staged.c_str());
-      auto start = Clock::now();
-      if (trevask::copy_to_work(session, "E:\\BIG.BIN", "C:\\WORK0\\BIG.BIN") != 0) return 1;
+      auto start = SteadyClock::now();
+      if (trevask::copy_to_work(session, "E:\\BIG.BIN", "C:\\WORK0\\BIG.BIN") !=
+          trevask::CopyResult::copied) {
+        return 1;
+      }
       best = std::min(best, seconds_since(start));
     }
     std::printf("copy_to_work  DISK_BUFFER %5u  %8.1f MB/s\n", buffer_size, megabytes / best);

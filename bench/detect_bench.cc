@@ -17,10 +17,10 @@
 namespace {
 
 using namespace trevask;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double seconds_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
 int sh(const std::string& command) {
@@ -85,7 +85,7 @@ void bench_detection(testing::TestSession& ts, int per_type) {
   double archives_time = 0, programs_time = 0;
   for (int r = 0; r < rounds; ++r) {
     for (const std::string& name : names) {
-      auto one = Clock::now();
+      auto one = SteadyClock::now();
       recognised += detect_archive_type(config, ts.fs(), buffer, "C:\\SET\\" + name) >= 0;
       (name.ends_with(".EXE") ? programs_time : archives_time) += seconds_since(one);
     }
@@ -96,10 +96,10 @@ void bench_detection(testing::TestSession& ts, int per_type) {
 
   std::string list;
   for (const std::string& name : names) list += " " + name;
-  auto start = Clock::now();
+  auto start = SteadyClock::now();
   sh("cd " + quoted(root + "/set") + " && file -b" + list + " > /dev/null");
   const double file_batch = seconds_since(start) / names.size();
-  start = Clock::now();
+  start = SteadyClock::now();
   sh("cd " + quoted(root + "/set") + " && for f in" + list +
      "; do file -b \"$f\"; done > /dev/null");
   const double file_each = seconds_since(start) / names.size();
@@ -159,12 +159,12 @@ void bench_archive_step(testing::TestSession& ts, int files) {
     double direct = 1e9, ours = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
       restage();
-      auto start = Clock::now();
+      auto start = SteadyClock::now();
       sh("cd " + quoted(work) + " && { " + kind.shell_loop + "; } > /dev/null 2>&1");
       direct = std::min(direct, seconds_since(start));
 
       restage();
-      start = Clock::now();
+      start = SteadyClock::now();
       for (int i = 1; i <= files; ++i) {
         std::string name = "F";
         name += std::to_string(i) + kind.ext;

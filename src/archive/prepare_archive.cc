@@ -7,8 +7,8 @@ namespace {
 
 // Children are host programs: they get host paths. A path whose drive is not
 // mapped is passed as written, and the archiver reports it.
-std::string host_path_of(Session& session, std::string_view dos_path) {
-  return session.fs.host_path(dos_path).value_or(std::string(dos_path));
+std::string for_child(Session& session, std::string_view path) {
+  return session.fs.host_path(path).value_or(std::string(path));
 }
 
 // The type as printf's %s would show it (a type may be padded with zeros).
@@ -45,8 +45,8 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
     } else {
       kit.print(processing_window, "BBS advertisement file insertion...\n");
       run_archiver(session, archiver.add_vector, " BBS Advertisment Insertion ",
-                   {{"@ARCHIVE@", host_path_of(session, staged_path)},
-                    {"@FILE@", host_path_of(session, config.bbs_ad_file)}},
+                   {{"@ARCHIVE@", for_child(session, staged_path)},
+                    {"@FILE@", for_child(session, config.bbs_ad_file)}},
                    /*direct=*/true, archiver.success_code,
                    "ERROR: Archiver failed to insert BBS ad in '" + name + "'");
     }
@@ -59,7 +59,7 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
     } else {
       kit.print(processing_window, "Commenting archive...\n");
       run_archiver(session, archiver.comment_vector, " Commenting Archive ",
-                   {{"@ARCHIVE@", host_path_of(session, staged_path)}}, archiver.comment_direct,
+                   {{"@ARCHIVE@", for_child(session, staged_path)}}, archiver.comment_direct,
                    archiver.success_code, "ERROR: Archiver failed to comment '" + name + "'");
     }
   }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_text.h"
+
 namespace trevask {
 
 class Clock;
@@ -87,8 +89,6 @@ bool is_known_archive_type(std::string_view type);
 // Helpers, exposed for their own tests.
 std::string trim_line(std::string_view line);
 int16_t read_number(std::string_view text);  // decimal, low 16 bits
-// Upper-cases the letters a to z and nothing else.
-std::string upper_case(std::string_view text);
 std::string parse_drive_list(std::string_view value);
 void sort_drive_letters(std::string& letters);
 ArgVector split_command(std::string_view command);

@@ -36,14 +36,6 @@ int16_t read_number(std::string_view text) {
   return static_cast<int16_t>(value);
 }
 
-std::string upper_case(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 namespace config_detail {
 
 KeyValue split_key_value(std::string_view line) {

@@ -18,7 +18,7 @@ using config_detail::LineResult;
 constexpr int kUnknownKeyPauseMs = 3000;
 
 bool first_is(std::string_view value, char upper) {
-  return !value.empty() && (value[0] == upper || value[0] == upper - 'A' + 'a');
+  return !value.empty() && dos_upper(value[0]) == upper;
 }
 
 std::string path_value(std::string_view value) {

@@ -5,12 +5,12 @@
 
 namespace trevask {
 
-int copy_to_work(Session& session, std::string_view source, std::string_view destination) {
+CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination) {
   DosFs& fs = session.fs;
   DosFile in = fs.open(source, Access::read, Share::deny_write);
   DosFile out = fs.open(destination, Access::read_write, Share::deny_all, /*create=*/true,
                         /*truncate=*/true);
-  if (!in.is_open() || !out.is_open()) return -1;
+  if (!in.is_open() || !out.is_open()) return CopyResult::cant_open;
 
   std::optional<FileStamp> stamp = in.stamp();
   std::vector<uint8_t>& buffer = session.disk_buffer;
@@ -27,20 +27,20 @@ int copy_to_work(Session& session, std::string_view source, std::string_view des
       in.close();
       out.close();
       fs.remove_file(destination);
-      return -1;
+      return CopyResult::cant_open;
     }
     if (out.write(buffer.data(), static_cast<std::size_t>(n)) != n) {
       in.close();
       out.close();
       fs.remove_file(destination);
-      return -2;
+      return CopyResult::no_space;
     }
   }
   // Before closing, so that the close does not stamp the file anew.
   if (stamp) out.set_stamp(*stamp);
   in.close();
   out.close();
-  return 0;
+  return CopyResult::copied;
 }
 
 }  // namespace trevask

@@ -5,28 +5,42 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/drive_map.h"
+
+#include "session/exit_codes.h"
 
 namespace trevask {
 
 struct Session;
 
-inline constexpr int16_t kLockTimedOut = 122;
-inline constexpr int16_t kProcessingFailed = 200;
+// What download processing staged, handed on to the transfer and then to
+// the clean-up, so that neither has to find it on the disk again.
+struct StagedFiles {
+  FileSpec new_file_spec;           // the new download list file, or the one path
+  std::string work_sub;             // the node's work subdirectory
+  std::vector<std::string> copies;  // the copies made in it, in the list's order
+};
 
-// Reads, completes, sorts and stages the requested files; fills
-// session.new_file_spec. 0, 122 or 200.
-int16_t process_downloads(Session& session, std::string_view download_spec);
+// Reads, completes, sorts and stages the requested files; fills `staged`.
+// 0, 122 or 200.
+int16_t process_downloads(Session& session, std::string_view download_spec, StagedFiles& staged);
+
+// The node's work subdirectory: WORK and the node number after WORK_DIR.
+std::string work_subdirectory(const Session& session);
 
 // Cuts a path into its directory part and its file name.
 void split_path(std::string_view path, std::string& dir_out, std::string& name_out);
 
 // Copies `source` to `destination` (DOS paths) through session.disk_buffer,
-// with the source's date stamp: 0, -1 (an open failed) or -2 (a write failed;
-// the partial copy is deleted).
-int copy_to_work(Session& session, std::string_view source, std::string_view destination);
+// with the source's date stamp. A failed write deletes the partial copy.
+enum class CopyResult { copied, cant_open, no_space };
+CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination);
 
-// Removes the node's work subdirectory and the new download list file.
-int clean_work_area(Session& session);
+// Removes the staged copies, whatever else lies in the work subdirectory,
+// the subdirectory itself and the new download list file.
+void clean_work_area(Session& session, const StagedFiles& staged);
 
 // The drive lock of a lock group. take_drive_lock returns 0 with `lock_path`
 // set (empty when the drive is in no group), or 122 after a time-out.

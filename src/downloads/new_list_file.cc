@@ -11,13 +11,6 @@ constexpr std::string_view kCantCreateList = "ERROR: Can't create new download l
 
 }  // namespace
 
-std::string entry_host_path(const DosFs& fs, const std::string& entry) {
-  // An entry that lies on no drive is already a host path; one on a drive
-  // that does not exist cannot be resolved and goes on as it is.
-  if (!entry.empty() && entry.front() == '/') return entry;
-  return fs.host_path(entry).value_or(entry);
-}
-
 int16_t write_new_list_file(Session& session, std::string_view list_name,
                             const std::vector<std::string>& new_list) {
   DosFile file = session.fs.open(list_name, Access::write, Share::deny_all, /*create=*/true,
@@ -29,7 +22,8 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
   // The protocol driver is a host program: host paths, host line ends.
   std::string text;
   for (const std::string& entry : new_list) {
-    text += entry_host_path(session.fs, entry);
+    // An entry on a drive that does not exist goes on as it is.
+    text += session.fs.host_path(entry).value_or(entry);
     text += '\n';
   }
   long written = file.write(text.data(), text.size());

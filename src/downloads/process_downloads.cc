@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (new file list)";
 
-// Stages one request list entry, or passes it on. 0 with `staged` set to the
+// Stages one request list entry, or passes it on. 0 with `sent` set to the
 // path that goes to the transfer, or 122 or 200 after reporting.
-int16_t process_entry(Session& session, const std::string& entry, const std::string& work_sub,
-                      int processing_window, std::string& staged) {
+int16_t process_entry(Session& session, const std::string& entry, StagedFiles& staged,
+                      int processing_window, std::string& sent) {
   WindowKit& kit = session.kit;
   std::string dir;
   std::string name;
@@ -29,7 +29,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   const std::string& proc_drives = session.config.proc_drives;
   if (entry.empty() || proc_drives.find(entry.front()) == std::string::npos) {
     kit.print(processing_window, "File not on selected drive - using unmodified original...\n");
-    staged = entry;
+    sent = entry;
     return 0;
   }
 
@@ -37,29 +37,34 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   if (take_drive_lock(session, entry.front(), lock_path, processing_window) != 0) {
     return kLockTimedOut;
   }
-  staged = work_sub + "\\" + name;
+  sent = join_path(staged.work_sub, name);
   remote_send(session, ".");
-  kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + staged + "\n");
-  int copied = copy_to_work(session, entry, staged);
+  kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + sent + "\n");
+  const CopyResult copied = copy_to_work(session, entry, sent);
   release_drive_lock(session, lock_path);
 
-  if (copied == -1) {
+  if (copied == CopyResult::cant_open) {
     report_error(session, "ERROR: Can't copy requested file '" + name + "'");
     return kProcessingFailed;
   }
-  if (copied == -2) {
+  if (copied == CopyResult::no_space) {
     kit.print(processing_window,
               "Insufficient space on work drive - using unmodified original...\n");
-    staged = entry;
+    sent = entry;
     return 0;
   }
-  prepare_archive(session, staged, name, processing_window);
+  staged.copies.push_back(sent);
+  prepare_archive(session, sent, name, processing_window);
   return 0;
 }
 
 }  // namespace
 
-int16_t process_downloads(Session& session, std::string_view download_spec) {
+std::string work_subdirectory(const Session& session) {
+  return session.config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
+}
+
+int16_t process_downloads(Session& session, std::string_view download_spec, StagedFiles& staged) {
   WindowKit& kit = session.kit;
   const Config& config = session.config;
   const int base = config.screen_base_row;
@@ -74,17 +79,17 @@ int16_t process_downloads(Session& session, std::string_view download_spec) {
   if (!config.work_dir.empty()) {
     session.fs.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1));
   }
-  const std::string work_sub =
-      config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
-  session.fs.make_dir(work_sub);
+  staged = StagedFiles{};
+  staged.work_sub = work_subdirectory(session);
+  session.fs.make_dir(staged.work_sub);
 
-  const bool is_list = !download_spec.empty() && download_spec.front() == '@';
+  const FileSpec request = FileSpec::parse(download_spec);
   std::vector<std::string> request_list;
-  if (is_list) {
-    int16_t result = read_request_list(session, download_spec.substr(1), request_list);
+  if (request.is_list) {
+    int16_t result = read_request_list(session, request.path, request_list);
     if (result != 0) return result;
   } else {
-    request_list.push_back(complete_entry(session.fs.drives(), download_spec));
+    request_list.push_back(session.fs.drives().to_dos(request.path));
   }
 
   std::vector<std::string> new_list;
@@ -105,18 +110,18 @@ int16_t process_downloads(Session& session, std::string_view download_spec) {
   sort_entries(request_list);
 
   for (std::size_t j = 0; j < request_list.size(); ++j) {
-    int16_t result = process_entry(session, request_list[j], work_sub, processing, new_list[j]);
+    int16_t result = process_entry(session, request_list[j], staged, processing, new_list[j]);
     if (result != 0) return result;
     kit.clear(processing);
   }
 
-  if (is_list) {
-    session.new_file_spec = std::string("@") + current_drive + ":TREVASK." +
-                            std::to_string(session.command_line.node_number);
-    int16_t result = write_new_list_file(session, session.new_file_spec.substr(1), new_list);
+  if (request.is_list) {
+    staged.new_file_spec = FileSpec{true, std::string{current_drive, ':'} + "TREVASK." +
+                                              std::to_string(session.command_line.node_number)};
+    int16_t result = write_new_list_file(session, staged.new_file_spec.path, new_list);
     if (result != 0) return result;
   } else {
-    session.new_file_spec = new_list[0];
+    staged.new_file_spec = FileSpec{false, new_list[0]};
   }
 
   // Nothing reads the copy buffer after this point.

@@ -1,11 +1,9 @@
 #include "platform/dos_wildcard.h"
 
+#include "platform/dos_text.h"
+
 namespace trevask {
 namespace {
-
-char fold(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Glob matching with one backtracking point: on a mismatch the last "*"
 // takes one more character, which keeps the work linear in practice and
@@ -17,7 +15,8 @@ bool glob(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || dos_lower(pattern[p]) == dos_lower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/host_dir.h"
 
 namespace trevask {
@@ -11,12 +12,6 @@ namespace {
 
 using Components = std::vector<std::string>;
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -24,14 +19,8 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Only the letters a to z fold, as DOS upper-cases them; other bytes must
-// match exactly.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+bool same_component(const std::string& a, const std::string& b) {
+  return same_name(a, b);
 }
 
 // Absolute host path as its components, with "." and ".." resolved
@@ -146,7 +135,7 @@ bool DriveMap::mapped(char drive) const {
 
 const std::string& DriveMap::root(char drive) const {
   static const std::string none;
-  char letter = upper(drive);
+  char letter = dos_upper(drive);
   if (letter < 'A' || letter > 'Z') return none;
   return roots_[letter - 'A'];
 }
@@ -154,19 +143,30 @@ const std::string& DriveMap::root(char drive) const {
 std::string DriveMap::current_host_dir(char drive) const {
   const std::string& drive_root = root(drive);
   if (drive_root.empty()) return {};
-  if (upper(drive) == current_drive_ &&
+  if (dos_upper(drive) == current_drive_ &&
       has_prefix(host_components(host_cwd_, {}), host_components(drive_root, {}), exact)) {
     return host_cwd_;
   }
   return drive_root;
 }
 
-std::optional<std::string> DriveMap::to_host(std::string_view dos_path) const {
-  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+std::optional<std::string> DriveMap::to_host(std::string_view path) const {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (is_host_path(path)) {
+    // Resolved from the host root, one component at a time, as a DOS path
+    // is from its drive's root.
+    Components parts;
+    for (const std::string& part : host_components(path, {})) {
+      parts.push_back(match_entry(join_host(parts), part));
+    }
+    return join_host(parts);
+  }
+
+  std::string_view dos_path = path;
   char drive = current_drive_;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     if (!is_letter(dos_path[0])) return std::nullopt;
-    drive = upper(dos_path[0]);
+    drive = dos_upper(dos_path[0]);
     dos_path.remove_prefix(2);
   }
   if (!mapped(drive)) return std::nullopt;
@@ -202,30 +202,63 @@ std::optional<std::string> DriveMap::to_host(std::string_view dos_path) const {
   return join_host(full);
 }
 
-std::optional<std::string> DriveMap::to_dos(std::string_view host_path) const {
-  if (host_path.empty() || host_path.find('\0') != std::string_view::npos) return std::nullopt;
-  const Components path = host_components(host_path, host_components(host_cwd_, {}));
+std::string DriveMap::to_dos(std::string_view path) const {
+  if (path.size() >= 2 && path[1] == ':') return std::string(path);
+  if (!is_host_path(path)) {
+    std::string completed{current_drive_, ':'};
+    completed += path;
+    return completed;
+  }
+  if (path.find('\0') != std::string_view::npos) return std::string(path);
+  const Components host = host_components(path, {});
 
   std::optional<std::size_t> best;
   std::size_t best_length = 0;
   for (std::size_t i = 0; i < roots_.size(); ++i) {
     if (roots_[i].empty()) continue;
     Components root = host_components(roots_[i], {});
-    if (has_prefix(path, root, same_name) && (!best || root.size() > best_length)) {
+    if (has_prefix(host, root, same_component) && (!best || root.size() > best_length)) {
       best = i;
       best_length = root.size();
     }
   }
-  if (!best) return std::nullopt;
+  // Outside every drive: it lies on no drive, and stays the host path.
+  if (!best) return std::string(path);
 
   std::string dos;
   dos += static_cast<char>('A' + *best);
   dos += ":\\";
-  for (std::size_t i = best_length; i < path.size(); ++i) {
+  for (std::size_t i = best_length; i < host.size(); ++i) {
     if (i > best_length) dos += '\\';
-    dos += path[i];
+    dos += host[i];
   }
   return dos;
+}
+
+bool is_host_path(std::string_view path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string joined(dir);
+  joined += is_host_path(dir) ? '/' : '\\';
+  joined += name;
+  return joined;
+}
+
+FileSpec FileSpec::parse(std::string_view text) {
+  const bool list = !text.empty() && text.front() == '@';
+  return FileSpec{list, std::string(text.substr(list ? 1 : 0))};
+}
+
+std::string FileSpec::text() const {
+  return is_list ? "@" + path : path;
+}
+
+std::string FileSpec::host_text(const DriveMap& drives) const {
+  if (path.empty()) return text();
+  const std::string host = drives.to_host(path).value_or(path);
+  return is_list ? "@" + host : host;
 }
 
 }  // namespace trevask

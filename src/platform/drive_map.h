@@ -1,8 +1,15 @@
-// DOS drive letters mapped onto host directories.
+// Where a path crosses between the host and DOS: the drive map, the one pair
+// of conversions, and the typed file specification that carries a path.
 //
 // TREVASK_DRIVE_<L> names the root of drive L; drive C is the host root unless
 // mapped elsewhere; an unmapped drive does not exist. The current drive is the
 // one whose root is the longest prefix of the working directory.
+//
+// A path that begins with "/" is a host path wherever it is read; any other
+// path is a DOS path ("X:\...", "\..." on the current drive, or relative to
+// its drive's current directory) and goes through the drive map. Whatever a
+// host program is given is the real host path, found case-insensitively
+// component by component, so nothing depends on the case a path arrived in.
 #pragma once
 
 #include <array>
@@ -33,16 +40,19 @@ class DriveMap {
   // Host directory that is the current directory of `drive`.
   std::string current_host_dir(char drive) const;
 
-  // DOS path to host path. Components match existing host entries
-  // case-insensitively (a to z); a component that does not exist keeps its
-  // case; "." and ".." are honoured but never climb above the drive's root.
-  // nullopt when the drive is not mapped.
-  std::optional<std::string> to_host(std::string_view dos_path) const;
+  // DOS to host: the real host path of `path`. Components match existing
+  // host entries case-insensitively (a to z); a component that does not exist
+  // keeps its case; "." and ".." are honoured but never climb above the
+  // drive's root. A host path is resolved the same way from "/". nullopt when
+  // the drive is not mapped.
+  std::optional<std::string> to_host(std::string_view path) const;
 
-  // Host path (absolute, or relative to the working directory) to the DOS
-  // path on the most specific drive whose root contains it; components keep
-  // the host's case. nullopt when no mapped drive contains it.
-  std::optional<std::string> to_dos(std::string_view host_path) const;
+  // Host to DOS: `path` as the program's own steps work with it, a DOS path
+  // with its drive. A host path becomes the DOS path on the most specific
+  // drive whose root contains it (components keep their case); one outside
+  // every drive stays the host path it is, and lies on no drive. A DOS path
+  // without a drive gets the current drive; one with a drive is kept.
+  std::string to_dos(std::string_view path) const;
 
   const std::string& host_cwd() const { return host_cwd_; }
 
@@ -50,6 +60,27 @@ class DriveMap {
   std::array<std::string, 26> roots_;
   std::string host_cwd_;
   char current_drive_ = 'C';
+};
+
+// Whether `path` is a host path: it begins with "/".
+bool is_host_path(std::string_view path);
+
+// `name` placed in the directory `dir`, with the separator of `dir`'s kind.
+std::string join_path(std::string_view dir, std::string_view name);
+
+// The download specification as -F gives it and as the transfer takes it:
+// one file, or "@" and the name of a list file.
+struct FileSpec {
+  bool is_list = false;
+  std::string path;
+
+  static FileSpec parse(std::string_view text);
+  // As written: "@" and the path for a list, else the path.
+  std::string text() const;
+  // The same, with the path as the real host path (as written when its drive
+  // does not exist, and the driver reports it).
+  std::string host_text(const DriveMap& drives) const;
+  bool operator==(const FileSpec&) const = default;
 };
 
 }  // namespace trevask

@@ -21,7 +21,7 @@
 namespace trevask::child {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Output is handed to the sink as it comes; the sink is told to redraw when
@@ -118,9 +118,9 @@ class ChildGuard {
   pid_t pid_;
 };
 
-class Session {
+class PtyRun {
  public:
-  Session(int master, pid_t pid, ChildGuard& guard, ConsoleSink& console, Keyboard& keyboard)
+  PtyRun(int master, pid_t pid, ChildGuard& guard, ConsoleSink& console, Keyboard& keyboard)
       : master_(master), pid_(pid), guard_(guard), console_(console), keyboard_(keyboard) {
     // Called directly: this C library's declaration is not usable from C++.
     pidfd_.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
@@ -165,7 +165,7 @@ class Session {
       if (!to_child_.empty() && master_open_) type_into_child();
     }
     if (undrawn_) {
-      const auto now = Clock::now();
+      const auto now = SteadyClock::now();
       if (now - last_output_ >= kQuiet || now - last_redraw_ >= kMaxFrameGap) redraw();
     }
     // With a pidfd its readiness says the child has ended; without one the
@@ -176,7 +176,7 @@ class Session {
   int timeout_ms() const {
     milliseconds wait{-1};
     if (undrawn_) {
-      const auto now = Clock::now();
+      const auto now = SteadyClock::now();
       const auto due = std::min(last_output_ + kQuiet, last_redraw_ + kMaxFrameGap);
       wait = std::max(milliseconds{0}, std::chrono::ceil<milliseconds>(due - now));
     }
@@ -195,9 +195,9 @@ class Session {
       const ssize_t got = read(master_, buffer_, sizeof buffer_);
       if (got > 0) {
         console_.child_output(std::string_view(buffer_, static_cast<size_t>(got)));
-        if (!undrawn_) last_redraw_ = Clock::now();
+        if (!undrawn_) last_redraw_ = SteadyClock::now();
         undrawn_ = true;
-        last_output_ = Clock::now();
+        last_output_ = SteadyClock::now();
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -224,8 +224,8 @@ class Session {
 
   // The child has ended; its last words may still be on their way.
   void drain() {
-    const auto limit = Clock::now() + kDrainLimit;
-    while (read_output() && Clock::now() < limit) {
+    const auto limit = SteadyClock::now() + kDrainLimit;
+    while (read_output() && SteadyClock::now() < limit) {
       pollfd fd = {master_, POLLIN, 0};
       if (poll(&fd, 1, static_cast<int>(kDrainQuiet.count())) == 0) break;
     }
@@ -234,7 +234,7 @@ class Session {
   void redraw() {
     console_.idle();
     undrawn_ = false;
-    last_redraw_ = Clock::now();
+    last_redraw_ = SteadyClock::now();
   }
 
   const int master_;
@@ -246,8 +246,8 @@ class Session {
   bool master_open_ = true;
   bool exit_seen_ = false;
   bool undrawn_ = false;
-  Clock::time_point last_output_{};
-  Clock::time_point last_redraw_{};
+  SteadyClock::time_point last_output_{};
+  SteadyClock::time_point last_redraw_{};
   std::string to_child_;
   char buffer_[65536];
 };
@@ -276,7 +276,7 @@ int run_on_pty(const std::string& program, const std::vector<std::string>& args,
   if (pid < 0) return -1;
 
   ChildGuard guard(pid);
-  auto session = std::make_unique<Session>(pty.master.get(), pid, guard, console, keyboard);
+  auto session = std::make_unique<PtyRun>(pty.master.get(), pid, guard, console, keyboard);
   return session->run();
 }
 

@@ -3,23 +3,16 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "session/exit_codes.h"
 
 namespace trevask {
 namespace {
 
-constexpr int16_t kUsageExit = 99;
-constexpr int16_t kBadParameterExit = 101;
-constexpr int16_t kBadNodeExit = 117;
-constexpr int16_t kBadFossilPortExit = 125;
 constexpr std::size_t kRequiredArgs = 3;
-
-char upper_letter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Reads one argument into `command_line`: 0, or the exit code after its message.
 int16_t read_argument(const std::string& arg, CommandLine& command_line, std::ostream& out) {
-  const char option = arg.size() < 2 ? '\0' : upper_letter(arg[1]);
+  const char option = arg.size() < 2 ? '\0' : dos_upper(arg[1]);
   const std::string value = arg.size() < 2 ? std::string() : arg.substr(2);
   switch (option) {
     case 'C':
@@ -29,7 +22,7 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
       command_line.download_spec = upper_case(value);
       break;
     case 'T':
-      command_line.protocol_letter = value.empty() ? '\0' : upper_letter(value[0]);
+      command_line.protocol_letter = value.empty() ? '\0' : dos_upper(value[0]);
       break;
     case 'P':
       command_line.port_spec = value;

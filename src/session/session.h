@@ -1,4 +1,5 @@
-// The state of one run, passed explicitly to every step of it.
+// The hub of one run: the state every step is given, and the one error
+// reporter. The steps build on it; the top (main/) runs them in order.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,6 @@ struct Session {
   CommandLine command_line;
   Config config;
   std::vector<uint8_t> disk_buffer;  // disk_buffer_size bytes once allocated
-  std::string new_file_spec;         // "@" and the new list file, or the one path
   int online_window = 0;             // handle, once download processing opened it
   Display* display = nullptr;        // the local terminal, when there is one
 };
@@ -35,12 +35,5 @@ struct Session {
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends
 // it to the shared log. Always returns.
 void report_error(Session& session, std::string_view message);
-
-// Runs the session's phases in their order. Returns the exit code that
-// finish_session ends the program with.
-int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out);
-
-// Closes open files, shuts the remote link down and ends the program.
-[[noreturn]] void finish_session(Session& session, int16_t exit_code);
 
 }  // namespace trevask

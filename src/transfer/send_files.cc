@@ -1,7 +1,6 @@
 #include <array>
 #include <utility>
 
-#include "downloads/request_list.h"
 #include "screen/windows.h"
 #include "session/session.h"
 #include "transfer/transfer.h"
@@ -54,16 +53,7 @@ std::vector<std::string> fill_send_arguments(Session& session, const std::vector
   return filled;
 }
 
-std::string host_file_spec(Session& session, const std::string& new_file_spec) {
-  const bool is_list = !new_file_spec.empty() && new_file_spec.front() == '@';
-  const std::string_view dos_path = std::string_view(new_file_spec).substr(is_list ? 1 : 0);
-  if (dos_path.empty()) return new_file_spec;
-  // The same resolution as the entries of the new download list file.
-  const std::string host = entry_host_path(session.fs, std::string(dos_path));
-  return is_list ? "@" + host : host;
-}
-
-int16_t send_files(Session& session, char protocol_letter, const std::string& new_file_spec,
+int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_file_spec,
                    const std::optional<std::string>& port_spec,
                    const std::optional<std::string>& dte_speed,
                    const std::optional<std::string>& carrier_speed,
@@ -80,7 +70,7 @@ int16_t send_files(Session& session, char protocol_letter, const std::string& ne
     return kUndefinedProtocol;
   }
 
-  const MacroValues values{host_file_spec(session, new_file_spec), port_spec, dte_speed,
+  const MacroValues values{new_file_spec.host_text(session.fs.drives()), port_spec, dte_speed,
                            carrier_speed, upload_dir};
   const std::vector<std::string> args =
       fill_send_arguments(session, protocol->send_vector.args, values);

@@ -9,15 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
+#include "session/exit_codes.h"
+
 namespace trevask {
 
 struct Session;
 
-inline constexpr int16_t kUndefinedProtocol = 200;
-
 // The driver's exit code (-1 when it could not be started), or 200 when no
 // protocol has the letter.
-int16_t send_files(Session& session, char protocol_letter, const std::string& new_file_spec,
+int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_file_spec,
                    const std::optional<std::string>& port_spec,
                    const std::optional<std::string>& dte_speed,
                    const std::optional<std::string>& carrier_speed,
@@ -61,9 +62,5 @@ inline constexpr std::string_view kUploadDirMacro = "@ULDIR@";
 std::vector<std::string> fill_send_arguments(Session& session, const std::vector<std::string>& args,
                                              const MacroValues& values,
                                              const ArgumentReserve& reserve = nullptr);
-
-// `new_file_spec` (a DOS path, or "@" and one) as the host path a driver can
-// open; kept as it is when its drive is not mapped.
-std::string host_file_spec(Session& session, const std::string& new_file_spec);
 
 }  // namespace trevask

@@ -20,12 +20,15 @@ class CleanWorkArea : public ::testing::Test {
     write_file(node.host("c/TEMP/WORK2/OTHER.ZIP"), "another node's");
     write_file(node.host("c/TREVASK.3"), "list");
   }
+  // A list run that staged A.ZIP.
+  StagedFiles staged_list(std::vector<std::string> copies = {"C:\\TEMP\\WORK3\\A.ZIP"}) {
+    return {FileSpec{true, "C:TREVASK.3"}, "C:\\TEMP\\WORK3", std::move(copies)};
+  }
   NodeSession node{3};
 };
 
 TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
-  node.session().new_file_spec = "@C:TREVASK.3";
-  EXPECT_EQ(clean_work_area(node.session()), 0);
+  clean_work_area(node.session(), staged_list());
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.3")));
   // The work directory, the lock files and other nodes' areas stay.
@@ -38,8 +41,9 @@ TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
 }
 
 TEST_F(CleanWorkArea, SingleFileSpecDeletesNoListFile) {
-  node.session().new_file_spec = "C:\\TEMP\\WORK3\\A.ZIP";
-  clean_work_area(node.session());
+  clean_work_area(
+      node.session(),
+      {FileSpec{false, "C:\\TEMP\\WORK3\\A.ZIP"}, "C:\\TEMP\\WORK3", {"C:\\TEMP\\WORK3\\A.ZIP"}});
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
   EXPECT_TRUE(file_exists(node.host("c/TREVASK.3")));
 }
@@ -49,8 +53,7 @@ TEST_F(CleanWorkArea, HiddenFilesAndSubdirectoriesKeepTheDirectory) {
   write_file(node.host("c/TEMP/WORK3/SUB/X.ZIP"), "x");
   write_file(node.host("c/TEMP/WORK3/RO.ZIP"), "read-only");
   chmod(node.host("c/TEMP/WORK3/RO.ZIP").c_str(), 0444);
-  node.session().new_file_spec = "@C:TREVASK.3";
-  EXPECT_EQ(clean_work_area(node.session()), 0);
+  clean_work_area(node.session(), staged_list());
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.hidden")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/SUB/X.ZIP")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/RO.ZIP")));
@@ -66,14 +69,15 @@ TEST_F(CleanWorkArea, StagedCopiesWithADotNameAreRemovedToo) {
   write_file(node.host("c/TEMP/WORK3/.other"), "not sent: stays");
   write_file(node.host("c/TREVASK.3"),
              node.host("c/TEMP/WORK3/.game.zip") + "\n" + node.host("c/TEMP/WORK3/A.ZIP") + "\n");
-  node.session().new_file_spec = "@C:TREVASK.3";
-  clean_work_area(node.session());
+  clean_work_area(node.session(),
+                  staged_list({"C:\\TEMP\\WORK3\\.game.zip", "C:\\TEMP\\WORK3\\A.ZIP"}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.game.zip")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.other")));
 
   write_file(node.host("c/TEMP/WORK3/.single.zip"), "staged");
-  node.session().new_file_spec = "C:\\TEMP\\WORK3\\.single.zip";
-  clean_work_area(node.session());
+  clean_work_area(node.session(), {FileSpec{false, "C:\\TEMP\\WORK3\\.single.zip"},
+                                   "C:\\TEMP\\WORK3",
+                                   {"C:\\TEMP\\WORK3\\.single.zip"}});
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.single.zip")));
 }
 

@@ -34,7 +34,7 @@ std::string pattern(std::size_t size) {
 class CopyToWork : public ::testing::Test {
  protected:
   CopyToWork() { make_dirs(node.host("c/TEMP/WORK0")); }
-  int copy(std::string_view source = "E:\\A.ZIP") {
+  CopyResult copy(std::string_view source = "E:\\A.ZIP") {
     return copy_to_work(node.session(), source, "C:\\TEMP\\WORK0\\A.ZIP");
   }
   NodeSession node;
@@ -51,7 +51,7 @@ TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
       node.session().disk_buffer.assign(buffer_size, 0);
       write_file(source, pattern(size));
       set_mtime(source, kOldStamp);
-      ASSERT_EQ(copy(), 0);
+      ASSERT_EQ(copy(), CopyResult::copied);
       EXPECT_EQ(read_file(staged), pattern(size));
       EXPECT_EQ(mtime(staged).tv_sec, kOldStamp.tv_sec);
       EXPECT_EQ(mtime(staged).tv_nsec, kOldStamp.tv_nsec);
@@ -63,12 +63,12 @@ TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
 TEST_F(CopyToWork, EmptiesALongerDestinationFirst) {
   write_file(staged, std::string(10000, 'x'));
   write_file(source, "short");
-  ASSERT_EQ(copy(), 0);
+  ASSERT_EQ(copy(), CopyResult::copied);
   EXPECT_EQ(read_file(staged), "short");
 }
 
 TEST_F(CopyToWork, MissingSourceLeavesAnEmptyDestination) {
-  EXPECT_EQ(copy("E:\\GONE.ZIP"), -1);
+  EXPECT_EQ(copy("E:\\GONE.ZIP"), CopyResult::cant_open);
   EXPECT_TRUE(file_exists(staged));
   EXPECT_EQ(read_file(staged), "");
   EXPECT_EQ(node.fs().open_count(), 0u);
@@ -79,7 +79,7 @@ TEST_F(CopyToWork, DestinationThatCannotBeMadeFails) {
   for (const char* destination :
        {"C:\\TEMP\\NOWORK\\A.ZIP", "Q:\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0"}) {
     SCOPED_TRACE(destination);
-    EXPECT_EQ(copy_to_work(node.session(), "E:\\A.ZIP", destination), -1);
+    EXPECT_EQ(copy_to_work(node.session(), "E:\\A.ZIP", destination), CopyResult::cant_open);
   }
   EXPECT_EQ(read_file(source), "data");
 }
@@ -88,7 +88,8 @@ TEST_F(CopyToWork, SourceHeldByAnotherProgramIsNotDestroyed) {
   // Staging a file onto itself: the destination's deny-all open fails
   // before anything is emptied.
   write_file(staged, "precious");
-  EXPECT_EQ(copy_to_work(node.session(), "C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"), -1);
+  EXPECT_EQ(copy_to_work(node.session(), "C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"),
+            CopyResult::cant_open);
   EXPECT_EQ(read_file(staged), "precious");
 }
 
@@ -102,15 +103,15 @@ TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
   Session session(fs, node.clock(), node.session().processes, node.kit());
   session.config.disk_buffer_size = 4095;
   session.disk_buffer.resize(4095);
-  EXPECT_EQ(copy_to_work(session, "P:\\PAGEMAP", "C:\\TEMP\\WORK0\\A.ZIP"), -1);
+  EXPECT_EQ(copy_to_work(session, "P:\\PAGEMAP", "C:\\TEMP\\WORK0\\A.ZIP"), CopyResult::cant_open);
   EXPECT_FALSE(file_exists(staged));
   EXPECT_EQ(fs.open_count(), 0u);
 }
 
 TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   write_file(source, pattern(300000));
-  int result = run_with_file_size_limit(100000, [&] { return copy() & 0xff; });
-  EXPECT_EQ(result, -2 & 0xff);
+  int result = run_with_file_size_limit(100000, [&] { return static_cast<int>(copy()); });
+  EXPECT_EQ(result, static_cast<int>(CopyResult::no_space));
   EXPECT_FALSE(file_exists(staged));
   EXPECT_EQ(read_file(source), pattern(300000));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads/downloads.h"
 #include "platform/dos_fs.h"
 #include "platform/process.h"
 #include "screen/window_kit.h"
@@ -67,6 +68,8 @@ class NodeSession {
   }
 
   Session& session() { return session_; }
+  // What the last processing run staged.
+  StagedFiles staged;
   Config& config() { return session_.config; }
   FakeClock& clock() { return clock_; }
   WindowKit& kit() { return kit_; }

@@ -25,7 +25,7 @@ class ProcessDownloads : public ::testing::Test {
   // Writes the BBS's list file into drive C's root and processes it.
   int16_t process_list(NodeSession& node, std::string_view content) {
     write_file(node.host("c/dl.lst"), content);
-    return process_downloads(node.session(), "@C:\\DL.LST");
+    return process_downloads(node.session(), "@C:\\DL.LST", node.staged);
   }
 };
 
@@ -46,7 +46,7 @@ TEST_F(ProcessDownloads, StagesFilesOfProcessingDrivesAndPassesTheRestOn) {
                      "E:\\FILES\\A.ZIP";
   ASSERT_EQ(process_list(node, list), 0);
 
-  EXPECT_EQ(node.session().new_file_spec, "@C:TREVASK.2");
+  EXPECT_EQ(node.staged.new_file_spec.text(), "@C:TREVASK.2");
   // Sorted: "FILES" before "files", since upper case comes first.
   EXPECT_EQ(read_file(node.host("c/TREVASK.2")), lines({
                                                      node.host("c/local.zip"),
@@ -84,7 +84,7 @@ TEST_F(ProcessDownloads, NamesTheWorkAreaAndListFileAfterTheNode) {
     write_file(node.host("cd/a.zip"), "x");
     ASSERT_EQ(process_list(node, "E:\\A.ZIP\n"), 0);
     const std::string n = std::to_string(number);
-    EXPECT_EQ(node.session().new_file_spec, "@C:TREVASK." + n);
+    EXPECT_EQ(node.staged.new_file_spec.text(), "@C:TREVASK." + n);
     EXPECT_EQ(read_file(node.host("c/TREVASK." + n)), node.host("c/TEMP/WORK" + n + "/A.ZIP\n"));
   }
 }
@@ -99,8 +99,9 @@ TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
   session.disk_buffer.resize(4096);
   write_file(node.host("d/a.zip"), "x");
   write_file(node.host("c/bbs/node1/dl.lst"), "D:\\A.ZIP\n");
-  ASSERT_EQ(process_downloads(session, "@DL.LST"), 0);
-  EXPECT_EQ(session.new_file_spec, "@C:TREVASK.0");
+  StagedFiles staged;
+  ASSERT_EQ(process_downloads(session, "@DL.LST", staged), 0);
+  EXPECT_EQ(staged.new_file_spec.text(), "@C:TREVASK.0");
   EXPECT_EQ(read_file(node.host("c/bbs/node1/TREVASK.0")), node.host("d/a.zip\n"));
 }
 
@@ -112,12 +113,13 @@ TEST_F(ProcessDownloads, ListFileNamedByItsHostPath) {
   write_file(node.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
   std::string host_name = node.host("c/bbs/dl.lst");
   for (char& c : host_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_EQ(process_downloads(node.session(), "@" + host_name), 0);
+  ASSERT_EQ(process_downloads(node.session(), "@" + host_name, node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("d/a.zip\n"));
 
   NodeSession outside;
   write_file(outside.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
-  EXPECT_EQ(process_downloads(outside.session(), "@/etc/dl.lst"), kProcessingFailed);
+  EXPECT_EQ(process_downloads(outside.session(), "@/etc/dl.lst", outside.staged),
+            kProcessingFailed);
   EXPECT_NE(outside.log().find("ERROR: Can't open original download list file"), std::string::npos);
 }
 
@@ -138,14 +140,14 @@ TEST_F(ProcessDownloads, SingleFileGoesStraightIntoTheFileSpec) {
     write_file(node.host("cd/files/a.zip"), "on the CD");
     write_file(node.host("d/files/a.zip"), "on the disk");
     std::string spec = c.spec[0] == '/' ? node.dir().path() + c.spec : c.spec;
-    ASSERT_EQ(process_downloads(node.session(), spec), 0);
-    EXPECT_EQ(node.session().new_file_spec, c.new_file_spec);
+    ASSERT_EQ(process_downloads(node.session(), spec, node.staged), 0);
+    EXPECT_EQ(node.staged.new_file_spec.text(), c.new_file_spec);
     EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
     EXPECT_EQ(node.online_lines().back(), "DL");
   }
   NodeSession node;
   write_file(node.host("cd/files/a.zip"), "on the CD");
-  ASSERT_EQ(process_downloads(node.session(), "E:\\FILES\\A.ZIP"), 0);
+  ASSERT_EQ(process_downloads(node.session(), "E:\\FILES\\A.ZIP", node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "on the CD");
 }
 
@@ -163,10 +165,10 @@ TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {
     SCOPED_TRACE(c.message);
     NodeSession node;
     int16_t result = c.content ? process_list(node, c.content)
-                               : process_downloads(node.session(), "@C:\\NONE.LST");
+                               : process_downloads(node.session(), "@C:\\NONE.LST", node.staged);
     EXPECT_EQ(result, kProcessingFailed);
     EXPECT_NE(node.log().find(std::string("\r\n   ") + c.message + "\r\n"), std::string::npos);
-    EXPECT_TRUE(node.session().new_file_spec.empty());
+    EXPECT_TRUE(node.staged.new_file_spec.text().empty());
     EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
   }
 }
@@ -240,7 +242,7 @@ TEST_F(ProcessDownloads, FullWorkDriveSendsTheOriginal) {
   write_file(node.host("cd/small.zip"), "small");
   write_file(node.host("c/dl.lst"), "E:\\BIG.ZIP\nE:\\SMALL.ZIP\n");
   int result = run_with_file_size_limit(100000, [&] {
-    int16_t processed = process_downloads(node.session(), "@C:\\DL.LST");
+    int16_t processed = process_downloads(node.session(), "@C:\\DL.LST", node.staged);
     if (!node.screen().seen(kNoSpace)) return 99;
     return static_cast<int>(processed);
   });
@@ -260,8 +262,9 @@ TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
     list += node.host(name) + "\n";
   }
   write_file(node.host("c/dl.lst"), list);
-  int result = run_with_file_size_limit(
-      1500, [&] { return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST")); });
+  int result = run_with_file_size_limit(1500, [&] {
+    return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST", node.staged));
+  });
   EXPECT_EQ(result, kProcessingFailed);
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));

@@ -73,19 +73,20 @@ TEST(CompleteEntry, GivesEveryEntryItsDrive) {
       {"files/a.zip", "C:files/a.zip"},
       {"\\FILES\\A.ZIP", "C:\\FILES\\A.ZIP"},
       {"/srv/cdrom1/files/a.zip", "E:\\files\\a.zip"},
-      {"\\srv\\cdrom1\\files\\a.zip", "E:\\files\\a.zip"},
+      {"\\srv\\cdrom1\\files\\a.zip", "C:\\srv\\cdrom1\\files\\a.zip"},
       {"/srv/cdrom1", "E:\\"},
       {"D:\\A.ZIP", "D:\\A.ZIP"},
       {"d:\\files\\a.zip", "d:\\files\\a.zip"},
       {" leading", "C: leading"},
   };
-  for (const Case& c : cases) EXPECT_EQ(complete_entry(drives, c.entry), c.completed) << c.entry;
+  for (const Case& c : cases) EXPECT_EQ(drives.to_dos(c.entry), c.completed) << c.entry;
 }
 
 TEST(CompleteEntry, KeepsAHostPathThatLiesOnNoDrive) {
   const DriveMap drives(roots({{'C', "/home/bbs"}, {'E', "/srv/cdrom1"}}), "/home/bbs");
-  EXPECT_EQ(complete_entry(drives, "/opt/files/a.zip"), "/opt/files/a.zip");
-  EXPECT_EQ(complete_entry(drives, "\\opt\\files\\a.zip"), "/opt/files/a.zip");
+  EXPECT_EQ(drives.to_dos("/opt/files/a.zip"), "/opt/files/a.zip");
+  // With a backslash it is a DOS path, on the current drive.
+  EXPECT_EQ(drives.to_dos("\\opt\\files\\a.zip"), "C:\\opt\\files\\a.zip");
 }
 
 TEST(CompleteEntry, KeepsLongEntriesWhole) {
@@ -98,7 +99,7 @@ TEST(CompleteEntry, KeepsLongEntriesWhole) {
     dos += "\\" + part;
   }
   ASSERT_GT(dos.size(), 4095u);
-  EXPECT_EQ(complete_entry(drives, deep), dos);
+  EXPECT_EQ(drives.to_dos(deep), dos);
 }
 
 TEST(SortEntries, OrdersByUnsignedBytes) {

@@ -186,7 +186,7 @@ TEST(DriveMapTest, HostPathsBecomeDosPathsOnTheMostSpecificDrive) {
   DriveMap map(roots_of({{'C', "/"}, {'E', "/srv/cd"}, {'F', "/srv/cd/disc2"}}), "/srv/cd/files");
   struct Case {
     const char* host;
-    std::optional<std::string> dos;
+    std::string dos;
   } cases[] = {
       {"/etc/bbs/trevask.cfg", "C:\\etc\\bbs\\trevask.cfg"},
       {"/srv/cd/Games/Doom.zip", "E:\\Games\\Doom.zip"},
@@ -195,9 +195,11 @@ TEST(DriveMapTest, HostPathsBecomeDosPathsOnTheMostSpecificDrive) {
       {"/srv/cd/Disc2/a.arj", "F:\\a.arj"},
       {"/srv/cd", "E:\\"},
       {"/srv/cdrom/x", "C:\\srv\\cdrom\\x"},
-      {"new/a.zip", "E:\\files\\new\\a.zip"},
-      {"../disc2/./b.zip", "F:\\b.zip"},
-      {"", std::nullopt},
+      // Without a leading "/" a path is a DOS path on the current drive.
+      {"new\\a.zip", "E:new\\a.zip"},
+      {"\\srv\\cd\\x", "E:\\srv\\cd\\x"},
+      {"D:\\X", "D:\\X"},
+      {"", "E:"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(map.to_dos(test.host), test.dos) << test.host;
@@ -206,8 +208,7 @@ TEST(DriveMapTest, HostPathsBecomeDosPathsOnTheMostSpecificDrive) {
 
 TEST(DriveMapTest, HostPathsOutsideEveryDriveHaveNoDosPath) {
   DriveMap map(roots_of({{'C', "/srv/bbs"}}), "/srv/bbs");
-  EXPECT_EQ(map.to_dos("/etc/passwd"), std::nullopt);
-  EXPECT_EQ(map.to_dos("../other"), std::nullopt);
+  EXPECT_EQ(map.to_dos("/etc/passwd"), "/etc/passwd");
   EXPECT_EQ(map.to_dos("/srv/bbs/../bbs/x"), "C:\\x");
 }
 

@@ -95,9 +95,10 @@ TEST_F(RemoteTest, ProcessingGoesOnWithoutItsPromptFile) {
   ts.config().proc_prompt = "%C:\\MISSING.TXT";
   ts.config().dl_prompt = "Starting transfer";
   write_file(ts.dir() / "c/a.zip", "x");
-  EXPECT_EQ(process_downloads(ts.session(), "C:\\A.ZIP"), 0);
+  StagedFiles staged;
+  EXPECT_EQ(process_downloads(ts.session(), "C:\\A.ZIP", staged), 0);
   EXPECT_NE(log().find(kNoPromptFile), std::string::npos);
-  EXPECT_EQ(ts.session().new_file_spec, "C:\\A.ZIP");
+  EXPECT_EQ(staged.new_file_spec.text(), "C:\\A.ZIP");
   // Everything after the missing prompt still reached the caller.
   EXPECT_EQ(shown(), (std::vector<std::string>{"", "   A.ZIP", "Starting transfer"}));
 }

@@ -32,7 +32,6 @@ void TestSession::set_processes(Processes& processes) {
   replacement->command_line = session_->command_line;
   replacement->config = session_->config;
   replacement->disk_buffer = session_->disk_buffer;
-  replacement->new_file_spec = session_->new_file_spec;
   replacement->online_window = session_->online_window;
   session_ = std::move(replacement);
 }

@@ -38,7 +38,8 @@ std::string recording_driver(const TestSession& t, const std::string& name, int 
 int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
              std::optional<std::string> port = std::nullopt,
              std::optional<std::string> speed = std::nullopt) {
-  return send_files(t.session(), letter, new_file_spec, port, speed, std::nullopt, std::nullopt);
+  return send_files(t.session(), letter, FileSpec::parse(new_file_spec), port, speed, std::nullopt,
+                    std::nullopt);
 }
 
 TEST(SendFiles, DriverGetsFilledArgumentsWithHostListPath) {
@@ -70,7 +71,7 @@ TEST(SendFiles, SingleFileBecomesItsHostPath) {
       {"/srv/elsewhere/a.zip", "/srv/elsewhere/a.zip"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_file_spec(t.session(), c.spec), c.expected) << c.spec;
+    EXPECT_EQ(FileSpec::parse(c.spec).host_text(t.fs().drives()), c.expected) << c.spec;
   }
 
   const std::string driver = recording_driver(t, "driver", 0);

@@ -3,17 +3,14 @@
 #include <ostream>
 
 #include "downloads/downloads.h"
+#include "main/run_session.h"
 #include "screen/windows.h"
+#include "session/exit_codes.h"
 #include "session/session.h"
 #include "transfer/transfer.h"
 
 namespace trevask {
 namespace {
-
-constexpr int16_t kCantCloseFiles = 100;
-constexpr int16_t kNoDownloadFile = 103;
-constexpr int16_t kNoProtocol = 104;
-constexpr int16_t kNoDiskBuffer = 110;
 
 const char* config_message(int16_t code) {
   switch (code) {
@@ -90,10 +87,13 @@ int16_t run_session(Session& session, const std::vector<std::string>& args, std:
   }
   open_remote_link(session);
 
-  if (int16_t result = process_downloads(session, *cl.download_spec); result != 0) return result;
-  int16_t exit_code = send_files(session, cl.protocol_letter, session.new_file_spec, cl.port_spec,
+  StagedFiles staged;
+  if (int16_t result = process_downloads(session, *cl.download_spec, staged); result != 0) {
+    return result;
+  }
+  int16_t exit_code = send_files(session, cl.protocol_letter, staged.new_file_spec, cl.port_spec,
                                  cl.dte_speed, cl.carrier_speed, cl.upload_dir);
-  clean_work_area(session);
+  clean_work_area(session, staged);
   return exit_code;
 }
 

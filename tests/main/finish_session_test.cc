@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "main/run_session.h"
 #include "session/session.h"
 #include "support/test_session.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main/run_session.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
 #include "platform/drive_map.h"

@@ -1,0 +1,26 @@
+# Fails when a folder of src/ includes a header of a folder above it. The
+# folders in their order, lowest first: each may build on those before it.
+#   cmake -DSOURCE_DIR=<repository> -P cmake/check_layers.cmake
+set(layers platform screen config session remote archive downloads transfer main)
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cc)
+set(faults "")
+foreach(file ${files})
+  string(REGEX MATCH "^[^/]+" folder "${file}")
+  list(FIND layers ${folder} own)
+  if(own EQUAL -1)
+    string(APPEND faults "  src/${file}: folder ${folder} has no place in the layer order\n")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^#include \"[^/\"]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" target "${line}")
+    list(FIND layers ${target} rank)
+    if(rank GREATER own)
+      string(APPEND faults "  src/${file}: ${line} (${target} lies above ${folder})\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes that reach up a layer:\n${faults}")
+endif()
