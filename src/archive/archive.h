@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,25 +63,29 @@ struct MacroSwap {
   std::string replacement;
 };
 
-// One archiver run in its own window: the swaps applied in order, the command
-// spawned (`direct`) or run through the command processor inside the capture
-// bracket, the swaps undone, `failure_message` reported when the exit code is
-// not `success_code`.
-void run_archiver(Session& session, ArgVector& command, std::string_view title,
+// One archiver run in its own window: the swaps applied in order to the
+// run's own copy of the configured command (the configuration is never
+// changed), the command spawned (`direct`) or run through the command
+// processor inside the capture bracket, `failure_message` reported when the
+// exit code is not `success_code`.
+void run_archiver(Session& session, const ArgVector& configured, std::string_view title,
                   const std::vector<MacroSwap>& swaps, bool direct, int16_t success_code,
                   std::string_view failure_message);
-
-// Puts back an argument that swap_argument replaced.
-void restore_argument(ArgVector& vector, int index, const std::string& previous);
 
 // One word quoted for /bin/sh so that it reaches the program as it stands.
 std::string shell_quote(std::string_view word);
 
+// The host path of the file an input redirection names.
+using InputPath = std::function<std::string(std::string_view path)>;
+
 // The line for the command processor: the program and its arguments, up to
-// the first empty one, joined by single blanks. Every word is quoted, so that
-// no character of a file name can change the command; only a "<" written in
-// the configured command stays a redirection. The arguments at
-// `data_indexes` (1-based) hold swapped-in paths: they are quoted whole.
-std::string command_processor_line(const ArgVector& vector, const std::vector<int>& data_indexes);
+// the first empty one, joined by single blanks. The sysop's own words stand
+// as written and keep their shell meaning ("> /dev/null", "| tee"); a "<"
+// stands as a word of its own, and the file after it goes in as its host
+// path (`input_path`), quoted. The arguments at `data_indexes` (1-based) hold
+// swapped-in paths, outside input: each is quoted whole, so that no character
+// of a file name can change the command.
+std::string command_processor_line(const ArgVector& vector, const std::vector<int>& data_indexes,
+                                   const InputPath& input_path);
 
 }  // namespace trevask

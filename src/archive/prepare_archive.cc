@@ -21,7 +21,7 @@ std::string_view shown_type(const std::string& type) {
 void prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
                      int processing_window) {
   WindowKit& kit = session.kit;
-  Config& config = session.config;
+  const Config& config = session.config;
 
   const int result = detect_archive_type(config, session.fs, session.disk_buffer, staged_path);
   if (result == kUnknownArchive) {
@@ -33,7 +33,7 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
     return;
   }
 
-  ArchiverDef& archiver = config.archivers[static_cast<std::size_t>(result)];
+  const ArchiverDef& archiver = config.archivers[static_cast<std::size_t>(result)];
   kit.print(processing_window,
             "Archiving format is '" + std::string(shown_type(archiver.type)) + "'\n");
   remote_send(session, ".");

@@ -5,27 +5,53 @@
 namespace trevask {
 namespace {
 
-// A word of the configured command: each "<" in it stands as a redirection
-// word of its own, the pieces around it are quoted.
-void append_configured_word(std::string& line, std::string_view word) {
-  bool first = true;
-  std::size_t start = 0;
-  while (start <= word.size()) {
-    std::size_t mark = word.find('<', start);
-    std::string_view piece =
-        word.substr(start, mark == std::string_view::npos ? mark : mark - start);
-    if (!piece.empty()) {
-      if (!first) line += ' ';
-      line += shell_quote(piece);
-      first = false;
+// The line as it is built: the sysop's words go in as written, so that their
+// redirections and pipes keep the meaning they had under the command
+// processor; the file an input redirection names is a path like any other
+// the program reads, and goes in as its host path, quoted.
+class LineBuilder {
+ public:
+  explicit LineBuilder(const InputPath& input_path) : input_path_(input_path) {}
+
+  void configured(std::string_view word) {
+    std::size_t start = 0;
+    while (start <= word.size()) {
+      std::size_t mark = word.find('<', start);
+      std::string_view piece =
+          word.substr(start, mark == std::string_view::npos ? mark : mark - start);
+      if (!piece.empty()) {
+        if (expect_input_) {
+          add(shell_quote(input_path_(piece)));
+          expect_input_ = false;
+        } else {
+          add(piece);
+        }
+      }
+      if (mark == std::string_view::npos) break;
+      add("<");
+      expect_input_ = true;
+      start = mark + 1;
     }
-    if (mark == std::string_view::npos) break;
-    if (!first) line += ' ';
-    line += '<';
-    first = false;
-    start = mark + 1;
   }
-}
+
+  // Outside input (a swapped-in path): one quoted word, whatever it holds.
+  void data(std::string_view word) {
+    add(shell_quote(word));
+    expect_input_ = false;
+  }
+
+  std::string take() { return std::move(line_); }
+
+ private:
+  void add(std::string_view text) {
+    if (!line_.empty()) line_ += ' ';
+    line_ += text;
+  }
+
+  const InputPath& input_path_;
+  std::string line_;
+  bool expect_input_ = false;
+};
 
 }  // namespace
 
@@ -42,21 +68,21 @@ std::string shell_quote(std::string_view word) {
   return quoted;
 }
 
-std::string command_processor_line(const ArgVector& vector, const std::vector<int>& data_indexes) {
-  std::string line;
-  if (vector.program) append_configured_word(line, *vector.program);
+std::string command_processor_line(const ArgVector& vector, const std::vector<int>& data_indexes,
+                                   const InputPath& input_path) {
+  LineBuilder line(input_path);
+  if (vector.program) line.configured(*vector.program);
   for (std::size_t i = 0; i < vector.args.size() && i < kMaxArgs; ++i) {
     const std::string& argument = vector.args[i];
     if (argument.empty()) break;
-    line += ' ';
     const int index = static_cast<int>(i) + 1;
     if (std::find(data_indexes.begin(), data_indexes.end(), index) != data_indexes.end()) {
-      line += shell_quote(argument);
+      line.data(argument);
     } else {
-      append_configured_word(line, argument);
+      line.configured(argument);
     }
   }
-  return line;
+  return line.take();
 }
 
 }  // namespace trevask

@@ -18,10 +18,4 @@ void swap_argument(ArgVector& vector, std::string_view macro, const std::string&
   }
 }
 
-void restore_argument(ArgVector& vector, int index, const std::string& previous) {
-  if (index >= 1 && static_cast<std::size_t>(index) <= vector.args.size()) {
-    vector.args[static_cast<std::size_t>(index) - 1] = previous;
-  }
-}
-
 }  // namespace trevask

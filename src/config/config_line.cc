@@ -60,7 +60,9 @@ LineResult LineReader::next(std::string& line_out) {
   std::string piece;
   bool hit_end = false;
   bool got = file_.read_text(piece, kLineLimit + 1, &hit_end);
-  if (hit_end) return LineResult::end;
+  // A last line without a line end is a line like any other; the read after
+  // it meets the end with nothing in hand.
+  if (hit_end && !got) return LineResult::end;
   if (!got) return LineResult::error;
   // The line is a zero-terminated text: whatever follows a NUL is not part of it.
   std::size_t nul = piece.find('\0');

@@ -28,9 +28,9 @@ std::string cut(std::string_view text, std::size_t width);
 
 enum class LineResult { line, end, error };
 
-// Reads the configuration file line by line. A read that runs into the end of
-// the file yields `end` and its text is dropped, so a last line without a line
-// end is never processed. A NUL byte ends a line's text.
+// Reads the configuration file line by line; a last line without a line end
+// is read too, and the read after it yields `end`. A NUL byte ends a line's
+// text.
 class LineReader {
  public:
   explicit LineReader(DosFile& file) : file_(file) {}

@@ -7,6 +7,7 @@
 #include "config/config_lines.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
+#include "platform/drive_map.h"
 
 namespace trevask {
 namespace {
@@ -22,7 +23,7 @@ bool first_is(std::string_view value, char upper) {
 }
 
 std::string path_value(std::string_view value) {
-  return config_detail::cut(upper_case(value), kPathFieldWidth);
+  return config_detail::cut(path_as_given(value), kPathFieldWidth);
 }
 
 std::string prompt_value(std::string_view value) {

@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "downloads/downloads.h"
 #include "downloads/request_list.h"
+#include "platform/dos_text.h"
 #include "remote/remote.h"
 #include "screen/windows.h"
 #include "session/session.h"
@@ -13,6 +14,23 @@ namespace trevask {
 namespace {
 
 constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (new file list)";
+constexpr std::string_view kSameName =
+    "File of the same name already staged - using unmodified original...\n";
+
+// Whether a copy of that name lies in the work subdirectory already. Two
+// requested files of one name from different folders would be staged to one
+// path, and the caller would get the second twice and never the first: the
+// later one goes from its drive instead. The host finds names regardless of
+// case, so names that differ only in case are one name here too.
+bool already_staged(const StagedFiles& staged, std::string_view name) {
+  for (const std::string& copy : staged.copies) {
+    std::string dir;
+    std::string copy_name;
+    split_path(copy, dir, copy_name);
+    if (same_name(copy_name, name)) return true;
+  }
+  return false;
+}
 
 // Stages one request list entry, or passes it on. 0 with `sent` set to the
 // path that goes to the transfer, or 122 or 200 after reporting.
@@ -29,6 +47,12 @@ int16_t process_entry(Session& session, const std::string& entry, StagedFiles& s
   const std::string& proc_drives = session.config.proc_drives;
   if (entry.empty() || proc_drives.find(entry.front()) == std::string::npos) {
     kit.print(processing_window, "File not on selected drive - using unmodified original...\n");
+    sent = entry;
+    return 0;
+  }
+
+  if (already_staged(staged, name)) {
+    kit.print(processing_window, kSameName);
     sent = entry;
     return 0;
   }

@@ -52,8 +52,10 @@ void TerminalDisplay::finish() {
     // The shell's prompt goes on the blank last line: nothing moves.
     terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H");
   } else {
-    // The last line holds a window: a line end scrolls it all up by one.
-    terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H\r\n");
+    // The last line holds a window (LOCK_LINES T, or a short terminal): a
+    // line end would scroll every window up a row, so the prompt gets that
+    // line instead, cleared.
+    terminal_.write("\x1b[0m\x1b[" + std::to_string(rows) + ";1H\x1b[2K");
   }
   terminal_.release_keyboard();
 }

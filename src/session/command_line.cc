@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "platform/drive_map.h"
 #include "session/exit_codes.h"
 
 namespace trevask {
@@ -16,10 +17,10 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
   const std::string value = arg.size() < 2 ? std::string() : arg.substr(2);
   switch (option) {
     case 'C':
-      command_line.config_path = upper_case(value);
+      command_line.config_path = path_as_given(value);
       break;
     case 'F':
-      command_line.download_spec = upper_case(value);
+      command_line.download_spec = path_as_given(value);
       break;
     case 'T':
       command_line.protocol_letter = value.empty() ? '\0' : dos_upper(value[0]);

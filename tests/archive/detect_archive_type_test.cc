@@ -175,13 +175,17 @@ TEST(DetectArchiveType, ExtensionLookupOutranksSignatures) {
       {"three letters match a longer extension", "C:\\X.RARX", padded("junk"), {"RAR"}, 0},
       {"a shorter type only itself", "C:\\X.GIF", padded("junk"), {"GI"}},
       {"a shorter type matches itself", "C:\\X.GI", padded("junk"), {"GI"}, 0},
-      {"case is exact", "C:\\X.rar", padded("junk"), {"RAR"}},
-      // The first dot of the whole path: here the extension is 1\WORK1\FILE.ZIP.
-      {"dot in a directory", "C:\\BBS.1\\WORK1\\FILE.ZIP", padded(kZipMark), {"ZIP", "1\\W"}, 1},
-      {"dot in a directory hides the name's",
+      // Names as Linux keeps them: the case of the extension does not matter.
+      {"lower-case extension", "C:\\X.rar", padded("junk"), {"RAR"}, 0},
+      {"lower-case path", "C:\\srv\\cd1\\x.rar", padded("junk"), {"RAR"}, 0},
+      // The extension is the file name's: a dot in a directory is no part of it.
+      {"dot in a directory", "C:\\BBS.1\\WORK1\\FILE.ZIP", padded(kZipMark), {"ZIP", "1\\W"}, 0},
+      {"dot in a directory leaves the name's",
        "C:\\BBS.1\\WORK1\\FILE.RAR",
        padded("junk"),
-       {"RAR"}},
+       {"RAR"},
+       0},
+      {"the name's last dot", "C:\\TOOL.V2.RAR", padded("junk"), {"RAR", "V2"}, 0},
       {"no dot: nothing non-empty matches", "C:\\NODOT", padded("junk"), {"RAR", "GIF"}},
   });
 }
@@ -261,10 +265,11 @@ TEST(DetectArchiveType, WhichFilesAreScanned) {
   run_table({
       {"upper-case EXE", "C:\\SFX.EXE", sfx, kAll, ZIP},
       {"extension beginning with EXE", "C:\\SFX.EXE1", sfx, kAll, ZIP},
-      {"lower-case exe not scanned", "C:\\SFX.exe", sfx, kAll},
+      {"lower-case exe scanned too", "C:\\SFX.exe", sfx, kAll, ZIP},
+      {"lower-case path of an exe", "C:\\srv\\cd1\\files\\tool.exe", sfx, kAll, ZIP},
       {"EX not scanned", "C:\\SFX.EX", sfx, kAll},
       {"no dot not scanned", "C:\\SFX", sfx, kAll},
-      {"a dotted directory decides", "C:\\BBS.EXE\\SFX", sfx, kAll, ZIP},
+      {"a dotted directory is no extension", "C:\\BBS.EXE\\SFX", sfx, kAll},
       {"a header match is not scanned", "C:\\SFX.EXE", padded("\x60\xEA", 8000), kAll, ARJ},
       // A header signature whose type has no archiver still leads to the scan.
       {"header without archiver, then scanned",
@@ -277,7 +282,7 @@ TEST(DetectArchiveType, WhichFilesAreScanned) {
       {"no mark, no FE", "C:\\SFX.EXE", program(8000, {}), kAll},
       // The scan skips the extension lookup, even for an EXE entry.
       {"no lookup after the scan", "C:\\SFX.EXE", program(8000, {}), {"EXE"}},
-      {"lower-case exe goes to the lookup", "C:\\SFX.exe", program(8000, {}), {"exe"}, 0},
+      {"lower-case exe skips the lookup too", "C:\\SFX.exe", program(8000, {}), {"EXE"}},
   });
 }
 

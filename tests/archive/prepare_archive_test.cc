@@ -107,7 +107,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
        testing::archiver_entry("ZIP", "", "zipper -z @ARCHIVE@ < CMT.TXT"),
        {},
        "Archiving format is 'ZIP'\nCommenting archive...\n",
-       {{false, "", {}, "'zipper' '-z' '" + A + "' < 'CMT.TXT'"}},
+       {{false, "", {}, "zipper -z '" + A + "' < '<in:CMT.TXT>'"}},
        {}},
       {"no @ARCHIVE@ in the add command",
        "C:\\AD.TXT",
@@ -131,7 +131,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
        testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C"),
        {-1, 2},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
-       {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "'zipper' '-z' '" + A + "' < 'C'"}},
+       {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "zipper -z '" + A + "' < '<in:C>'"}},
        {insert_failed, comment_failed}},
       {"success code 1",
        "C:\\AD.TXT",
@@ -139,7 +139,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
        testing::archiver_entry("ZIP", "zipper -a @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@ < C", 1),
        {1, 0},
        "Archiving format is 'ZIP'\nBBS advertisement file insertion...\nCommenting archive...\n",
-       {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "'zipper' '-z' '" + A + "' < 'C'"}},
+       {{true, "zipper", {"-a", A, F}, ""}, {false, "", {}, "zipper -z '" + A + "' < '<in:C>'"}},
        {comment_failed}},
   };
 
@@ -174,6 +174,11 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
       }
       if (auto at = want.line.find(A); at != std::string::npos) {
         want.line.replace(at, A.size(), step.host("WORK0\\NAME.ZIP"));
+      }
+      // The comment file goes to the shell as its host path.
+      if (auto at = want.line.find("<in:"); at != std::string::npos) {
+        const std::size_t end = want.line.find('>', at);
+        want.line.replace(at, end + 1 - at, step.host(want.line.substr(at + 4, end - at - 4)));
       }
       EXPECT_EQ(processes.runs[i].direct, want.direct);
       EXPECT_EQ(processes.runs[i].program, want.program);

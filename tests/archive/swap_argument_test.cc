@@ -51,7 +51,7 @@ TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacroAndIsUndone) {
       EXPECT_EQ(previous, "untouched");
     } else {
       EXPECT_EQ(previous, configured.args[static_cast<std::size_t>(index) - 1]);
-      restore_argument(vector, index, previous);
+      vector.args[static_cast<std::size_t>(index) - 1] = previous;
     }
     EXPECT_EQ(vector, configured);
   }
@@ -71,7 +71,13 @@ TEST(SwapArgument, StoresThePreviousTextOnlyWhenBothPlacesAreGiven) {
   EXPECT_EQ(index, 0);
 }
 
-TEST(CommandProcessorLine, QuotesEveryWordButTheRedirection) {
+// The file an input redirection names, as the drive map would give it.
+std::string host_of(std::string_view path) {
+  return "/host/" + std::string(path);
+}
+
+// Only outside input is quoted; the sysop's words keep their shell meaning.
+TEST(CommandProcessorLine, QuotesWhatComesFromOutside) {
   struct LineCase {
     const char* label;
     ArgVector vector;
@@ -82,26 +88,34 @@ TEST(CommandProcessorLine, QuotesEveryWordButTheRedirection) {
       {"comment command",
        {"zip", {"-q", "-z", "/w/X.ZIP", "<", "CMT.TXT"}},
        {3},
-       "'zip' '-q' '-z' '/w/X.ZIP' < 'CMT.TXT'"},
+       "zip -q -z '/w/X.ZIP' < '/host/CMT.TXT'"},
       {"glued redirection",
        {"zip", {"-z", "/w/X.ZIP", "<CMT.TXT"}},
        {2},
-       "'zip' '-z' '/w/X.ZIP' < 'CMT.TXT'"},
-      {"redirection inside a word", {"cmt", {"-z<CMT.TXT"}}, {}, "'cmt' '-z' < 'CMT.TXT'"},
+       "zip -z '/w/X.ZIP' < '/host/CMT.TXT'"},
+      {"redirection inside a word", {"cmt", {"-z<CMT.TXT"}}, {}, "cmt -z < '/host/CMT.TXT'"},
       {"a swapped path is data",
        {"zip", {"-z", "<evil", "<", "C"}},
        {2},
-       "'zip' '-z' '<evil' < 'C'"},
+       "zip -z '<evil' < '/host/C'"},
       {"metacharacters",
        {"zip", {"-z", "/w/a;touch PWNED.zip", "<", "C"}},
        {2},
-       "'zip' '-z' '/w/a;touch PWNED.zip' < 'C'"},
-      {"a quote in a name", {"zip", {"/w/it's.zip"}}, {1}, "'zip' '/w/it'\\''s.zip'"},
-      {"an empty slot ends the line", {"zip", {"-z", "", "<", "C"}}, {}, "'zip' '-z'"},
+       "zip -z '/w/a;touch PWNED.zip' < '/host/C'"},
+      {"a quote in a name", {"zip", {"/w/it's.zip"}}, {1}, "zip '/w/it'\\''s.zip'"},
+      {"an empty slot ends the line", {"zip", {"-z", "", "<", "C"}}, {}, "zip -z"},
+      {"the sysop's output redirection",
+       {"zip", {"-z", "/w/X.ZIP", "<", "C", ">", "/dev/null"}},
+       {2},
+       "zip -z '/w/X.ZIP' < '/host/C' > /dev/null"},
+      {"the sysop's pipe",
+       {"zip", {"-z", "/w/X.ZIP", "<", "C", "|", "tee", "-a", "/var/log/cmt"}},
+       {2},
+       "zip -z '/w/X.ZIP' < '/host/C' | tee -a /var/log/cmt"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(command_processor_line(c.vector, c.data), c.line);
+    EXPECT_EQ(command_processor_line(c.vector, c.data, host_of), c.line);
   }
 }
 
@@ -112,11 +126,13 @@ TEST(CommandProcessorLine, NamesReachTheProgramUnchanged) {
       "a  b\tc.zip",       "back\\slash.zip",    "*.zip",   "a|b&c>d.zip"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    ArgVector vector{"printf", {"%s|", "@ARCHIVE@", "<", "/dev/null"}};
+    // The sysop quotes the format: the configured words are shell words.
+    ArgVector vector{"printf", {"'%s|'", "@ARCHIVE@", "<", "/dev/null"}};
     std::string previous;
     int index = 0;
     swap_argument(vector, "@ARCHIVE@", name, &previous, &index);
-    const std::string line = command_processor_line(vector, {index});
+    const std::string line =
+        command_processor_line(vector, {index}, [](std::string_view p) { return std::string(p); });
     FILE* shell = popen(("/bin/sh -c " + shell_quote(line)).c_str(), "r");
     ASSERT_NE(shell, nullptr);
     std::string output;

@@ -133,7 +133,6 @@ TEST(ArchiverBlock, ABadOrUnfinishedBlockIsRefusedAndNothingAfterItIsRead) {
        false},
       {"ARCHIVER\n", true},                          // the file ends after the opening line
       {"ARCHIVER\nARC_EXT zip\nARC_ADD a\n", true},  // ... or after two good lines
-      {"ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 0", true},  // no line end
       {"ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\x1a\nARC_ERR 0\n", false},
   };
   for (const RefusedCase& c : cases) expect_refused(c, kConfigBadArchiver);
@@ -182,8 +181,7 @@ TEST(ProtocolBlock, AnythingButASendLineIsRefused) {
       {"PROTOCOL Z\n\nPROT_SEND s\n", false},
       {"PROTOCOL Z\n;PROT_SEND s\n", false},
       {"PROTOCOL Z\nPROTOCOL Y\nPROT_SEND s\n", false},
-      {"PROTOCOL Z\n", true},             // the file ends after the opening line
-      {"PROTOCOL Z\nPROT_SEND s", true},  // ... or inside the send line
+      {"PROTOCOL Z\n", true},  // the file ends after the opening line
   };
   for (const RefusedCase& c : cases) expect_refused(c, kConfigBadProtocol);
 }
@@ -248,6 +246,19 @@ TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepTheFirstTwenty) {
   ASSERT_EQ(v.args.size(), kMaxArgs);
   EXPECT_EQ(v.args.front(), "1");
   EXPECT_EQ(v.args.back(), "20");
+}
+
+// A block that ends the file without a line end is finished like any other.
+TEST(ConfigBlocks, ABlockWhoseLastLineHasNoLineEndIsRead) {
+  ConfigFixture archiver;
+  ASSERT_EQ(archiver.read("ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 3"), kConfigOk);
+  ASSERT_EQ(archiver.config.archivers.size(), 1u);
+  EXPECT_EQ(archiver.config.archivers[0].success_code, 3);
+
+  ConfigFixture protocol;
+  ASSERT_EQ(protocol.read("PROTOCOL Z\nPROT_SEND s @FILE@"), kConfigOk);
+  ASSERT_EQ(protocol.config.protocols.size(), 1u);
+  EXPECT_EQ(protocol.config.protocols[0].send_vector.args, (Args{"@FILE@"}));
 }
 
 }  // namespace

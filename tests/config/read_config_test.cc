@@ -201,17 +201,20 @@ TEST(ReadConfig, UnknownKeysAreWarnedAboutWithAPauseAndReadingGoesOn) {
   EXPECT_EQ(f.config.comm_mode, 1);
 }
 
-TEST(ReadConfig, ALineIsProcessedOnlyWhenItsLineEndWasRead) {
+// A last line without a line end is read like any other; nothing after a
+// Ctrl-Z is.
+TEST(ReadConfig, ALastLineWithoutALineEndIsRead) {
   struct Case {
     std::string file;
     int comm_mode;
     std::string work_dir;
   } cases[] = {
-      {"COMM_IO Y", 0, ""},
+      {"COMM_IO Y", 1, ""},
       {"COMM_IO Y\n", 1, ""},
       {"COMM_IO Y\r\n", 1, ""},
-      {"WORK_DIR c:\\\nCOMM_IO Y", 0, "C:\\"},
-      {"COMM_IO Y\x1a", 0, ""},  // Ctrl-Z ends the file
+      {"WORK_DIR c:\\\nCOMM_IO Y", 1, "C:\\"},
+      {"COMM_IO Y\nWORK_DIR c:\\", 1, "C:\\"},
+      {"COMM_IO Y\x1a", 1, ""},  // Ctrl-Z ends the file
       {"COMM_IO Y\r\n\x1a", 1, ""},
       {"COMM_IO Y\n\x1aWORK_DIR c:\\\n", 1, ""},  // nothing after a Ctrl-Z is read
   };

@@ -185,15 +185,26 @@ TEST_F(ProcessDownloads, MissingFileOnAProcessingDriveEndsProcessing) {
   EXPECT_FALSE(node.session().disk_buffer.empty());
 }
 
-TEST_F(ProcessDownloads, SameNameFromTwoDirectoriesIsStagedOnce) {
+// Two files of one name would be staged to one path, and the caller would
+// get the second twice: the later one goes as its unmodified original.
+TEST_F(ProcessDownloads, SameNameFromAnotherDirectoryGoesAsItsOriginal) {
   NodeSession node;
   write_file(node.host("cd/one/x.zip"), "from one");
   write_file(node.host("cd/two/x.zip"), "from two");
-  ASSERT_EQ(process_list(node, "E:\\TWO\\X.ZIP\nE:\\ONE\\X.ZIP\n"), 0);
+  write_file(node.host("cd/two/X.Zip2"), "another name");
+  // Names that differ only in case are one name on the way to the host.
+  ASSERT_EQ(process_list(node, "E:\\TWO\\X.ZIP\nE:\\ONE\\X.ZIP\nE:\\TWO\\x.zip2\n"), 0);
   const std::string staged = node.host("c/TEMP/WORK0/X.ZIP");
-  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), lines({staged, staged}));
-  // Sorted, ONE comes first, so TWO's copy is the one that stays.
-  EXPECT_EQ(read_file(staged), "from two");
+  // Sorted, ONE comes first and is staged; TWO goes from its drive.
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
+            lines({staged, node.host("cd/two/x.zip"), node.host("c/TEMP/WORK0/x.zip2")}));
+  EXPECT_EQ(read_file(staged), "from one");
+  EXPECT_EQ(read_file(node.host("cd/two/x.zip")), "from two");
+  EXPECT_TRUE(
+      node.screen().seen("File of the same name already staged - using unmodified original..."));
+  EXPECT_EQ(node.staged.copies,
+            (std::vector<std::string>{"C:\\TEMP\\WORK0\\X.ZIP", "C:\\TEMP\\WORK0\\x.zip2"}));
+  EXPECT_EQ(node.log(), "");
 }
 
 TEST_F(ProcessDownloads, NoProcessingDrivesPassesEverythingOn) {

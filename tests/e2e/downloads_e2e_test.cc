@@ -111,12 +111,12 @@ TEST_F(DownloadsE2E, ListIsStagedSentAndCleanedUp) {
   EXPECT_EQ(read_file(dir / "c/TREVASK.LOG"), "");
 }
 
-TEST_F(DownloadsE2E, SingleFileIsStagedUnderItsUpperCasedName) {
+TEST_F(DownloadsE2E, SingleHostPathIsStagedUnderItsOwnName) {
   write_file(dir / "cd/files/a.zip", "archive a");
-  // The BBS's -F is upper-cased: the host path still finds the file.
+  // A host path given with -F keeps its case: the copy keeps the file's name.
   ProgramResult result = run_program(node_run(0, dir / "cd/files/a.zip"));
   EXPECT_EQ(result.exit_code, 7) << result.output;
-  EXPECT_EQ(read_file(dir / "out/single/list"), dir / "c/TEMP/WORK0/A.ZIP\n");
+  EXPECT_EQ(read_file(dir / "out/single/list"), dir / "c/TEMP/WORK0/a.zip\n");
   EXPECT_EQ(read_file(dir / "out/single/contents"), "archive a");
   EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK0"));
 }

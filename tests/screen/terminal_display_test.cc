@@ -88,9 +88,9 @@ TEST(TerminalDisplay, FinishLeavesTheCursorBelowTheWindows) {
     const char* sent;
   } cases[] = {
       {40, 24, "\x1b[0m\x1b[26;1H"},
-      {25, 23, "\x1b[0m\x1b[25;1H"},      // the blank last row takes the prompt
-      {25, 24, "\x1b[0m\x1b[25;1H\r\n"},  // scrolls one line to make room
-      {20, 23, "\x1b[0m\x1b[20;1H\r\n"},
+      {25, 23, "\x1b[0m\x1b[25;1H"},         // the blank last row takes the prompt
+      {25, 24, "\x1b[0m\x1b[25;1H\x1b[2K"},  // the last row is cleared, nothing scrolls
+      {20, 23, "\x1b[0m\x1b[20;1H\x1b[2K"},
   };
   for (const Case& c : cases) {
     FakeTerminal terminal;
