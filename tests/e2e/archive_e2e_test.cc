@@ -3,7 +3,6 @@
 // comment in them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -22,27 +22,11 @@ namespace {
 
 using testing::ProgramRun;
 using testing::run_program;
+using testing::shell;
 using testing::TempDir;
 
 const char kComment[] = "Visit The Example BBS";
 const char kAd[] = "Downloaded from The Example BBS\r\n";
-
-std::string quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs `command` through /bin/sh in `dir`; its output, standard error too.
-std::string shell(const std::string& dir, const std::string& command, int* status = nullptr) {
-  FILE* pipe = popen(("cd " + quote(dir) + " && { " + command + " ; } 2>&1").c_str(), "r");
-  std::string output;
-  char chunk[4096];
-  while (std::size_t got = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, got);
-  int raw = pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -68,7 +52,8 @@ class Node {
         "#!/bin/sh\n"
         "while IFS= read -r f; do cp -- \"$f\" \"$2\" || exit 1; done < \"${1#@}\"\n"
         "exit 7\n");
-    shell(root, "chmod +x send.sh && cp " + quote(TREVASK_SOURCE_DIR "/examples/lzh-add") + " .");
+    shell(root,
+          "chmod +x send.sh && cp " + shell_quote(TREVASK_SOURCE_DIR "/examples/lzh-add") + " .");
     std::string blocks = testing::read_file(TREVASK_SOURCE_DIR "/examples/archivers.cfg");
     replace_all(blocks, "< /srv/bbs/COMMENT.TXT\nARC_ERR 0\n",
                 "< /srv/bbs/COMMENT.TXT\nARC_ERR " + zip_success + "\n");
@@ -93,10 +78,9 @@ class Node {
   void archive(const std::string& name, const std::string& command) {
     const std::string cd = dir / "cd";
     testing::write_file(cd + "/README12.TXT", std::string(300, 'r') + "\n");
-    int status = 0;
-    std::string out =
-        shell(cd, command + " && mv -- x.tmp " + quote(name) + " && rm README12.TXT", &status);
-    ASSERT_EQ(status, 0) << out;
+    testing::ShellResult made =
+        shell(cd, command + " && mv -- x.tmp " + shell_quote(name) + " && rm README12.TXT");
+    ASSERT_EQ(made.status, 0) << made.output;
   }
 
   testing::ProgramResult run(const std::vector<std::string>& requested) {
@@ -113,7 +97,9 @@ class Node {
     return run_program(run);
   }
 
-  std::string received(const std::string& command) { return shell(dir / "received", command); }
+  std::string received(const std::string& command) {
+    return shell(dir / "received", command).output;
+  }
 
   TempDir dir;
 };
@@ -181,8 +167,10 @@ TEST(ArchiveE2e, RequestedNamesCannotRunCommands) {
   EXPECT_EQ(result.exit_code, 7) << result.output;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    EXPECT_NE(node.received("unzip -z " + quote("./" + name)).find(kComment), std::string::npos);
-    EXPECT_NE(node.received("zipinfo -1 " + quote("./" + name)).find("AD.TXT"), std::string::npos);
+    EXPECT_NE(node.received("unzip -z " + shell_quote("./" + name)).find(kComment),
+              std::string::npos);
+    EXPECT_NE(node.received("zipinfo -1 " + shell_quote("./" + name)).find("AD.TXT"),
+              std::string::npos);
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(node.dir.path())) {
     EXPECT_NE(entry.path().filename(), "PWNED") << entry.path();
@@ -198,16 +186,17 @@ TEST(ArchiveE2e, ProcessingWindowShowsTheStepOnTheTerminal) {
   Node node("0", "@ROOT@/spy.sh @ARCHIVE@");
   const std::string root = node.dir.path();
   testing::write_file(node.dir / "spy.sh",
-                      "#!/bin/sh\ntmux capture-pane -p > " + quote(root + "/screen.txt") +
-                          "\nexec zip -q -z \"$1\" < " + quote(root + "/COMMENT.TXT") + "\n");
+                      "#!/bin/sh\ntmux capture-pane -p > " + shell_quote(root + "/screen.txt") +
+                          "\nexec zip -q -z \"$1\" < " + shell_quote(root + "/COMMENT.TXT") + "\n");
   shell(root, "chmod +x spy.sh");
   node.archive("GAME.ZIP", kMakeZip);
   testing::write_file(node.dir / "list.txt", "E:\\GAME.ZIP\r\n");
-  testing::write_file(node.dir / "run.sh",
-                      "cd " + quote(root) + "\nexport LC_ALL=C TREVASK_DRIVE_C=" + quote(root) +
-                          " TREVASK_DRIVE_E=" + quote(root + "/cd") + "\n" + quote(TREVASK_BINARY) +
-                          " -CC:\\\\TREVASK.CFG -F@C:\\\\LIST.TXT -TZ -N1\necho $? > exit.txt\n"
-                          "sleep 60\n");
+  testing::write_file(
+      node.dir / "run.sh",
+      "cd " + shell_quote(root) + "\nexport LC_ALL=C TREVASK_DRIVE_C=" + shell_quote(root) +
+          " TREVASK_DRIVE_E=" + shell_quote(root + "/cd") + "\n" + shell_quote(TREVASK_BINARY) +
+          " -CC:\\\\TREVASK.CFG -F@C:\\\\LIST.TXT -TZ -N1\necho $? > exit.txt\n"
+          "sleep 60\n");
   const std::string tmux = "tmux -L trevask-archive-" + std::to_string(getpid()) + " ";
   shell(root, tmux + "-f /dev/null new-session -d -x 80 -y 30 'sh run.sh'");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

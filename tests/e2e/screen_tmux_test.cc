@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "screen/vt_screen.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -21,23 +22,6 @@ using testing::VtScreen;
 
 constexpr int kTallTerminal = 30;  // room below the 25 rows for the shell
 
-std::string run_shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // A tmux server of the test's own, on its own socket.
 class Tmux {
  public:
@@ -46,14 +30,17 @@ class Tmux {
   explicit Tmux(int rows)
       : rows_(rows),
         socket_("trevask-screen-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
-  ~Tmux() { run_shell(tmux("kill-server") + " 2>/dev/null"); }
+  ~Tmux() { testing::shell("/", tmux("kill-server")); }
 
   void start(const std::string& command) {
-    run_shell(tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows_) + " " +
-                   quoted(command)));
+    testing::shell("/", tmux("-f /dev/null new-session -d -x 80 -y " + std::to_string(rows_) + " " +
+                             shell_quote(command)));
   }
-  void send_keys(const std::string& keys) { run_shell(tmux("send-keys " + keys)); }
-  std::string capture() { return run_shell(tmux("capture-pane -e -p -N") + " 2>/dev/null"); }
+  void send_keys(const std::string& keys) { testing::shell("/", tmux("send-keys " + keys)); }
+  // The pane alone: the shell helper's standard error is left out.
+  std::string capture() {
+    return testing::shell("/", tmux("capture-pane -e -p -N") + " 2>/dev/null").output;
+  }
 
  private:
   std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " " + args; }
@@ -101,16 +88,16 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
   TempDir dir;
   testing::write_file(dir / "trevask.cfg", c.config);
   std::string script =
-      "cd " + quoted(dir.path()) + "\nexport LC_ALL=" + c.locale +
+      "cd " + shell_quote(dir.path()) + "\nexport LC_ALL=" + c.locale +
       // faketime preloads itself ahead of a sanitizer build's runtime
       "\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
-      "\nTREVASK_DRIVE_C=" + quoted(dir.path()) + " faketime -f '+0 " +
-      (c.type_keys ? "x2" : "x50") + "' " + quoted(TREVASK_BINARY) +
-      " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " + quoted(dir / "exit.txt") +
+      "\nTREVASK_DRIVE_C=" + shell_quote(dir.path()) + " faketime -f '+0 " +
+      (c.type_keys ? "x2" : "x50") + "' " + shell_quote(TREVASK_BINARY) +
+      " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " + shell_quote(dir / "exit.txt") +
       "\nprintf PROMPT\nsleep 60\n";
   testing::write_file(dir / "run.sh", script);
   Tmux tmux(c.rows);
-  tmux.start("sh " + quoted(dir / "run.sh"));
+  tmux.start("sh " + shell_quote(dir / "run.sh"));
 
   std::string capture;
   if (c.type_keys) {
@@ -166,6 +153,44 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
   // The shell goes on below the windows: below the 25 rows, or on a blank
   // last row of a terminal that has no more, without moving the windows.
   EXPECT_EQ(screen.text(c.rows > 25 ? 25 : 24, 0, 5), "PROMPT") << capture;
+}
+
+// With LOCK_LINES T the online user window reaches the last row of a 25-row
+// terminal: leaving must not scroll the windows up to make room.
+TEST(ScreenTmuxExit, LockLinesTopKeepsTheWindowsWhereTheyStand) {
+  TempDir dir;
+  testing::write_file(dir / "trevask.cfg", "LOCK_LINES T\n");
+  testing::write_file(dir / "A.TXT", "a file");
+  testing::write_file(dir / "run.sh", "cd " + shell_quote(dir.path()) +
+                                          "\nexport LC_ALL=C.UTF-8 ASAN_OPTIONS=\"${ASAN_OPTIONS:+"
+                                          "$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
+                                          "\nTREVASK_DRIVE_C=" + shell_quote(dir.path()) +
+                                          " faketime -f '+0 x50' " + shell_quote(TREVASK_BINARY) +
+                                          " -CC:\\\\TREVASK.CFG -FC:\\\\A.TXT -TZ -N7\necho $? > " +
+                                          shell_quote(dir / "exit.txt") +
+                                          "\nprintf PROMPT\nsleep 60\n");
+  Tmux tmux(25);
+  tmux.start("sh " + shell_quote(dir / "run.sh"));
+  std::string capture;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    capture = tmux.capture();
+    if (testing::file_exists(dir / "exit.txt") && capture.find("PROMPT") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
+  EXPECT_EQ(testing::read_file(dir / "exit.txt"), "200\n");  // no protocol Z
+  VtScreen screen = parse_capture(capture, 25);
+  // The title window from row 2, the processing window's title on row 6,
+  // and the online user window's sides down to row 23.
+  EXPECT_EQ(screen.at(2, 0).glyph, "┌") << capture;
+  EXPECT_EQ(screen.text(3, 1, 28), centred("Trevask 1.32", 28)) << capture;
+  EXPECT_EQ(screen.text(6, 1, 28), " Processing File:  COMPLETE ") << capture;
+  EXPECT_EQ(screen.at(23, 0).glyph, "│") << capture;
+  EXPECT_EQ(screen.at(23, 79).glyph, "│") << capture;
+  // The shell's prompt takes the last row, cleared for it.
+  EXPECT_EQ(screen.text(24, 0, 79), "PROMPT" + std::string(74, ' ')) << capture;
 }
 
 INSTANTIATE_TEST_SUITE_P(
