@@ -1,4 +1,9 @@
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 
 #include "archive/archive.h"
 #include "platform/dos_fs.h"
@@ -12,19 +17,73 @@ constexpr uint32_t kScanLimit = 20000;
 constexpr std::size_t kOverlap = 20;
 // The longest test looks 10 bytes ahead of its position.
 constexpr std::size_t kMarkReach = 10;
+constexpr uint32_t kEndless = std::numeric_limits<uint32_t>::max();
 
-bool at(const uint8_t* p, std::string_view bytes) {
-  return std::memcmp(p, bytes.data(), bytes.size()) == 0;
+// A self-extractor mark and the scan counts at which it counts, from `from`
+// up to `to` (both included). The windows keep each mark to where its stub
+// puts it. No two marks begin with the same byte, so no two can stand at
+// the same position.
+struct Mark {
+  const char* type;
+  std::string_view bytes;
+  uint32_t from;
+  uint32_t to;
+};
+constexpr std::array<Mark, 5> kMarks = {{
+    {"ZIP", {"PK\x03\x04", 4}, 0, 3499},
+    {"ZIP", {"PK\x03\x04", 4}, 12701, kEndless},
+    {"ARJ", "aRJsfX", 0, 1023},
+    {"LZH", "'s SFX", 0, 99},
+    {"SQZ", "SQZ", 18001, kEndless},
+}};
+
+bool sqz_tail(const uint8_t* at) {
+  return std::memcmp(at + 7, "SFX", 3) == 0;
 }
 
-// The type whose self-extractor mark stands at `p` with scan count `count`,
-// or nullptr. The windows keep each mark to where its stub puts it.
-const char* mark_type(const uint8_t* p, uint32_t count) {
-  if ((count < 3500 || count > 12700) && at(p, "PK\x03\x04")) return "ZIP";
-  if (count < 1024 && at(p, "aRJsfX")) return "ARJ";
-  if (count < 100 && at(p, "'s SFX")) return "LZH";
-  if (count > 18000 && at(p, "SQZ") && at(p + 7, "SFX")) return "SQZ";
-  return nullptr;
+// The first position in [first, last] of `chunk` at which `mark` stands
+// whole, or `none`. The bytes up to last + kMarkReach are all in the chunk.
+std::size_t find_mark(const uint8_t* chunk, std::size_t first, std::size_t last, const Mark& mark,
+                      std::size_t none) {
+  const uint8_t* at = chunk + first;
+  const uint8_t* end = chunk + last + 1;  // one past the last position
+  while (at < end) {
+    const std::size_t span = static_cast<std::size_t>(end - at) + mark.bytes.size() - 1;
+    const void* hit = ::memmem(at, span, mark.bytes.data(), mark.bytes.size());
+    if (hit == nullptr) return none;
+    at = static_cast<const uint8_t*>(hit);
+    if (mark.bytes != "SQZ" || sqz_tail(at)) return static_cast<std::size_t>(at - chunk);
+    ++at;
+  }
+  return none;
+}
+
+// Examines the chunk's positions 0 to n - kMarkReach, position k counting
+// `counter` + k, up to the first mark or the first count above the scan
+// limit. Returns the position at which the examination stopped (n - 9 when
+// it ran through) and sets `type` to the mark's type, or nullptr.
+std::size_t examine(const uint8_t* chunk, std::size_t n, uint32_t counter, const char*& type) {
+  type = nullptr;
+  if (n < kMarkReach) return 0;
+  const std::size_t through = n - kMarkReach + 1;
+  // The count kScanLimit + 1 is still tested, and ends the examination.
+  const std::size_t window_end = kScanLimit + 1 - counter;
+  const std::size_t last = std::min(through - 1, window_end);
+  const std::size_t stop = last == window_end ? window_end : through;
+
+  std::size_t best = through;
+  for (const Mark& mark : kMarks) {
+    if (mark.from > counter + last || mark.to < counter) continue;
+    const std::size_t first = mark.from > counter ? mark.from - counter : 0;
+    const std::size_t until = std::min<std::size_t>(last, mark.to - counter);
+    if (first >= best) continue;
+    const std::size_t at = find_mark(chunk, first, std::min(until, best - 1), mark, best);
+    if (at < best) {
+      best = at;
+      type = mark.type;
+    }
+  }
+  return type != nullptr ? best : stop;
 }
 
 }  // namespace
@@ -45,22 +104,12 @@ int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t
     if (got <= 0) break;
     const std::size_t n = static_cast<std::size_t>(got);
 
-    std::size_t stop = n >= kMarkReach ? n - kMarkReach + 1 : 0;
-    bool matched = false;
-    for (std::size_t k = 0; k + kMarkReach <= n; ++k) {
-      const uint32_t count = counter + static_cast<uint32_t>(k);
-      if (const char* type = mark_type(&disk_buffer[k], count)) {
-        result = find_archiver(config, type);
-        matched = true;
-        stop = k;
-        break;
-      }
-      if (count > kScanLimit) {
-        stop = k;
-        break;
-      }
+    const char* type = nullptr;
+    const std::size_t stop = examine(disk_buffer.data(), n, counter, type);
+    if (type != nullptr) {
+      result = find_archiver(config, type);
+      if (result != kUnknownArchive) break;
     }
-    if (matched && result != kUnknownArchive) break;
     // A buffer of 20 bytes or less could not move past the overlap: its
     // first chunk is all that is scanned.
     if (n < chunk || chunk <= kOverlap) break;
