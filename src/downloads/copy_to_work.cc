@@ -4,6 +4,29 @@
 #include "session/session.h"
 
 namespace trevask {
+namespace {
+
+// The next piece of the copy, at most `chunk` bytes: moved by the kernel
+// while it will, else read into the buffer and written from it. The count
+// read (0 at the end), -1 when the source could not be read, -2 when the
+// destination took less than was read.
+long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::size_t chunk,
+                bool& kernel_copies) {
+  if (kernel_copies) {
+    long moved = out.copy_from(in, chunk);
+    if (moved > 0) return moved;
+    // Refused, failed or at the end: the buffer takes over from here. It
+    // tells a failed read from a failed write, and it reads on where the
+    // kernel saw an end that is none (a file whose size it cannot see).
+    kernel_copies = false;
+  }
+  long n = chunk == 0 ? -1 : in.read(buffer.data(), chunk);
+  if (n <= 0) return n;
+  if (out.write(buffer.data(), static_cast<std::size_t>(n)) != n) return -2;
+  return n;
+}
+
+}  // namespace
 
 CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination) {
   DosFs& fs = session.fs;
@@ -14,13 +37,16 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
 
   std::optional<FileStamp> stamp = in.stamp();
   std::vector<uint8_t>& buffer = session.disk_buffer;
+  // DISK_BUFFER stays the most that one call moves, the sysop's tuning for
+  // the drive, whether the kernel or the buffer moves it.
   const std::size_t chunk = std::min<std::size_t>(session.config.disk_buffer_size, buffer.size());
+  bool kernel_copies = chunk > 0;
   for (;;) {
     // Without a buffer nothing could be read, and an empty copy must not
     // pass for a good one.
-    long n = chunk == 0 ? -1 : in.read(buffer.data(), chunk);
+    long n = copy_piece(in, out, buffer, chunk, kernel_copies);
     if (n == 0) break;
-    if (n < 0) {
+    if (n == -1) {
       // The source could not be read (a bad sector on the disc, say): the
       // file cannot be sent at all, so this counts as a failed open and no
       // partial copy is left behind.
@@ -29,7 +55,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
       fs.remove_file(destination);
       return CopyResult::cant_open;
     }
-    if (out.write(buffer.data(), static_cast<std::size_t>(n)) != n) {
+    if (n == -2) {
       in.close();
       out.close();
       fs.remove_file(destination);

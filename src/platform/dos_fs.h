@@ -46,6 +46,12 @@ class DosFile {
   // Raw reads and writes: the count transferred, 0 at end of file, -1 on error.
   long read(void* buffer, std::size_t count);
   long write(const void* data, std::size_t count);
+  // Moves up to `count` bytes from `source`'s position to ours inside the
+  // kernel, both positions advancing: the count moved, 0 when the kernel
+  // reports the source's end, -1 when it did not move them (these two files
+  // or this kernel do not allow it, or a read or write failed): the caller
+  // then reads and writes itself, which tells those apart.
+  long copy_from(DosFile& source, std::size_t count);
 
   // Text-mode read, as fgets with a buffer of `limit` bytes: at most limit-1
   // characters, ending after a line feed (kept). CR LF arrives as LF alone and

@@ -142,6 +142,16 @@ long DosFile::write(const void* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
+long DosFile::copy_from(DosFile& source, std::size_t count) {
+  if (fd_ < 0 || source.fd_ < 0) return -1;
+  drop_read_ahead();
+  source.drop_read_ahead();
+  ssize_t n;
+  do n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, count, 0);
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
 int DosFile::peek_text(std::size_t ahead) {
   while (text_pos_ + ahead >= text_buffer_.size()) {
     text_buffer_.erase(0, text_pos_);
@@ -258,8 +268,13 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     if (result != 0) return {};  // another holder's sharing mode refuses us
   }
   // Only now that the file is ours: emptying it before the lock would
-  // destroy a file that another process holds.
-  if (truncate && ::ftruncate(fd, 0) != 0) return {};
+  // destroy a file that another process holds. A file that is already empty
+  // (one just made) is left alone: on ext4 emptying a file makes its close
+  // start writing it out, and deleting it then waits for that.
+  if (truncate) {
+    if (::fstat(fd, &st) != 0) return {};
+    if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) return {};
+  }
   return file;
 }
 

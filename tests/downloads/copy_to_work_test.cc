@@ -108,6 +108,19 @@ TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
   EXPECT_EQ(fs.open_count(), 0u);
 }
 
+TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
+  // The kernel will not copy from its own status files to a disk (nor does
+  // it show their size); read through the buffer they hold the status.
+  std::array<std::string, 26> roots{};
+  roots['C' - 'A'] = node.host("c");
+  roots['P' - 'A'] = "/proc/self";
+  DosFs fs(DriveMap(roots, node.host("c")));
+  Session session(fs, node.clock(), node.session().processes, node.kit());
+  session.disk_buffer.resize(session.config.disk_buffer_size);
+  ASSERT_EQ(copy_to_work(session, "P:\\STATUS", "C:\\TEMP\\WORK0\\A.ZIP"), CopyResult::copied);
+  EXPECT_EQ(read_file(staged).rfind("Name:", 0), 0u);
+}
+
 TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   write_file(source, pattern(300000));
   int result = run_with_file_size_limit(100000, [&] { return static_cast<int>(copy()); });
