@@ -38,20 +38,21 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
   const int16_t delay_polls = polls(config.delay_time);
   for (int16_t k = 0; k < abort_polls; ++k) {
     // The creation fails when the name exists, so two nodes that find the
-    // lock free at the same moment cannot both take it.
-    if (!session.fs.exists(path)) {
-      if (session.fs.create_new(path)) {
+    // lock free at the same moment cannot both take it; a lock whose holder
+    // died is taken over.
+    switch (session.fs.take_lock(path, session.drive_lock)) {
+      case LockTake::taken:
         lock_path = path;
         session.kit.print(processing_window, "Source drive locked...\n");
         return 0;
-      }
-      if (!session.fs.exists(path)) {
+      case LockTake::cannot_create:
         // The lock file cannot be made (no WORK_DIR directory, say): the
-        // copy goes ahead unlocked, and nothing is released after it.
+        // copy goes ahead unlocked, and nothing is released after it. A
+        // name that exists never leads here, however briefly it existed.
         session.kit.print(processing_window, "Source drive locked...\n");
         return 0;
-      }
-      // Another node took it between the test and the creation: wait.
+      case LockTake::held:
+        break;
     }
     session.kit.delay(kPollMilliseconds);
     if (k == delay_polls) send_prompt(session, config.delay_prompt);
@@ -64,7 +65,7 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
 }
 
 void release_drive_lock(Session& session, const std::string& lock_path) {
-  if (!lock_path.empty()) session.fs.remove_file(lock_path);
+  if (!lock_path.empty()) session.drive_lock.release();
 }
 
 }  // namespace trevask

@@ -1,4 +1,5 @@
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,21 @@ bool already_staged(const StagedFiles& staged, std::string_view name) {
   return false;
 }
 
-// Stages one request list entry, or passes it on. 0 with `sent` set to the
-// path that goes to the transfer, or 122 or 200 after reporting.
-int16_t process_entry(Session& session, const std::string& entry, StagedFiles& staged,
-                      int processing_window, std::string& sent) {
+// The request as the BBS wrote it, when that is the request in hand: the
+// host's files are looked up by it, so that where a.zip and A.ZIP both
+// exist the one the BBS named is the one used.
+std::string as_written(const Session& session, std::string_view download_spec) {
+  const std::optional<std::string>& given = session.command_line.download_spec_as_given;
+  if (given && same_name(*given, download_spec)) return *given;
+  return std::string(download_spec);
+}
+
+// Stages one request list entry, or passes it on. `source` is the entry in
+// the case the BBS wrote it (the file that is read or passed on). 0 with
+// `sent` set to the path that goes to the transfer, or 122 or 200 after
+// reporting.
+int16_t process_entry(Session& session, const std::string& entry, const std::string& source,
+                      StagedFiles& staged, int processing_window, std::string& sent) {
   WindowKit& kit = session.kit;
   std::string dir;
   std::string name;
@@ -47,13 +59,13 @@ int16_t process_entry(Session& session, const std::string& entry, StagedFiles& s
   const std::string& proc_drives = session.config.proc_drives;
   if (entry.empty() || proc_drives.find(entry.front()) == std::string::npos) {
     kit.print(processing_window, "File not on selected drive - using unmodified original...\n");
-    sent = entry;
+    sent = source;
     return 0;
   }
 
   if (already_staged(staged, name)) {
     kit.print(processing_window, kSameName);
-    sent = entry;
+    sent = source;
     return 0;
   }
 
@@ -64,7 +76,12 @@ int16_t process_entry(Session& session, const std::string& entry, StagedFiles& s
   sent = join_path(staged.work_sub, name);
   remote_send(session, ".");
   kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + sent + "\n");
-  const CopyResult copied = copy_to_work(session, entry, sent);
+  // A work subdirectory that could not be made ours (a link planted in its
+  // place, someone else's directory) is never written through: the copy
+  // fails as it would into a missing directory.
+  const CopyResult copied = session.fs.holds_private_dir(staged.work_sub)
+                                ? copy_to_work(session, source, sent)
+                                : CopyResult::cant_open;
   release_drive_lock(session, lock_path);
 
   if (copied == CopyResult::cant_open) {
@@ -74,7 +91,7 @@ int16_t process_entry(Session& session, const std::string& entry, StagedFiles& s
   if (copied == CopyResult::no_space) {
     kit.print(processing_window,
               "Insufficient space on work drive - using unmodified original...\n");
-    sent = entry;
+    sent = source;
     return 0;
   }
   staged.copies.push_back(sent);
@@ -105,15 +122,25 @@ int16_t process_downloads(Session& session, std::string_view download_spec, Stag
   }
   staged = StagedFiles{};
   staged.work_sub = work_subdirectory(session);
-  session.fs.make_dir(staged.work_sub);
+  // Made fresh, or taken over when it is a real directory of ours; held
+  // until the program ends, which keeps out a second session that was given
+  // the same node number by mistake.
+  if (session.fs.hold_private_dir(staged.work_sub) == DirHold::in_use) {
+    report_error(session, "ERROR: Node " + std::to_string(session.command_line.node_number) +
+                              " is already running in another session");
+    return kProcessingFailed;
+  }
 
   const FileSpec request = FileSpec::parse(download_spec);
+  const FileSpec written = FileSpec::parse(as_written(session, download_spec));
   std::vector<std::string> request_list;
+  std::string single_source;
   if (request.is_list) {
-    int16_t result = read_request_list(session, request.path, request_list);
+    int16_t result = read_request_list(session, written.path, request_list);
     if (result != 0) return result;
   } else {
     request_list.push_back(session.fs.drives().to_dos(request.path));
+    single_source = session.fs.drives().to_dos(written.path);
   }
 
   std::vector<std::string> new_list;
@@ -134,7 +161,9 @@ int16_t process_downloads(Session& session, std::string_view download_spec, Stag
   sort_entries(request_list);
 
   for (std::size_t j = 0; j < request_list.size(); ++j) {
-    int16_t result = process_entry(session, request_list[j], staged, processing, new_list[j]);
+    const std::string& source = request.is_list ? request_list[j] : single_source;
+    int16_t result =
+        process_entry(session, request_list[j], source, staged, processing, new_list[j]);
     if (result != 0) return result;
     kit.clear(processing);
   }

@@ -16,10 +16,20 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/lock_file.h"
+#include "platform/private_dir.h"
 
 namespace trevask {
 
 enum class Access { read, write, read_write, append };
+
+// What the program creates: its own files are the node's alone; the files
+// the nodes share (the log, the lock files) keep access for the group, whose
+// members are the other nodes; nothing is ever open to the world.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateDirMode = 0700;
+inline constexpr unsigned kSharedFileMode = 0660;
+inline constexpr unsigned kSharedDirMode = 0770;
 enum class Share { compatibility, deny_write, deny_all };
 
 // A file's last-written stamp at full host precision.
@@ -61,6 +71,7 @@ class DosFile {
 
   bool seek(int64_t offset);  // from the start of the file
   int64_t size() const;       // -1 on error
+  bool truncate(int64_t size);
 
   std::optional<FileStamp> stamp() const;
   bool set_stamp(const FileStamp& stamp);
@@ -95,11 +106,24 @@ class DosFs {
   // Host path of a DOS path (nullopt when its drive does not exist).
   std::optional<std::string> host_path(std::string_view dos_path) const;
 
-  // Opens a file. `create` makes a missing file (read and write permission),
-  // `truncate` empties an existing one. A failed open returns a closed file.
+  // Opens a file. `create` makes a missing file with `create_mode` (applied
+  // whatever the umask), `truncate` empties an existing one. A file opened
+  // for anything but reading is never reached through a link. A failed open
+  // returns a closed file.
   DosFile open(std::string_view dos_path, Access access, Share share, bool create = false,
-               bool truncate = false);
+               bool truncate = false, unsigned create_mode = kPrivateFileMode);
 
+  // Makes or takes over the node's own directory and holds it for the rest
+  // of the run (see PrivateDir): from then on, files in it are created,
+  // opened, listed and deleted only through the held directory.
+  DirHold hold_private_dir(std::string_view dos_path);
+  // Whether `dos_path` is the directory held so.
+  bool holds_private_dir(std::string_view dos_path) const { return is_held_dir(dos_path); }
+
+  // One attempt at a lock file shared between nodes (see LockFile).
+  LockTake take_lock(std::string_view dos_path, LockFile& lock);
+
+  // A directory the nodes share (the group's, see above).
   bool make_dir(std::string_view dos_path);
   bool remove_dir(std::string_view dos_path);
   // A read-only file (no owner write permission) cannot be deleted, as on DOS.
@@ -120,8 +144,14 @@ class DosFs {
   std::size_t open_count() const;
 
  private:
+  // The entry of the held directory that `dos_path` names, when it names one.
+  bool in_held_dir(std::string_view dos_path, std::string& entry) const;
+  bool is_held_dir(std::string_view dos_path) const;
+
   DriveMap drives_;
   std::shared_ptr<OpenFiles> registry_;
+  PrivateDir held_;
+  std::string held_dos_;  // its DOS path, upper case with backslashes
 };
 
 }  // namespace trevask

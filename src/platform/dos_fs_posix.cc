@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_fs.h"
+#include "platform/dos_text.h"
 #include "platform/dos_wildcard.h"
 #include "platform/host_dir.h"
 
@@ -32,6 +33,15 @@ int retry_open(const std::string& path, int flags, mode_t mode) {
 // The lock that stands for a DOS sharing mode: exclusive when others may not
 // write while we may (or may not even read), shared when we only read and
 // others may not write; compatibility mode takes none.
+// A DOS path as a key for comparing directories: upper case, backslashes,
+// no closing separator.
+std::string dos_key(std::string_view dos_path) {
+  std::string key;
+  for (char c : dos_path) key += c == '/' ? '\\' : dos_upper(c);
+  while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':') key.pop_back();
+  return key;
+}
+
 int lock_operation(Access access, Share share) {
   switch (share) {
     case Share::deny_all:
@@ -210,6 +220,15 @@ int64_t DosFile::size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool DosFile::truncate(int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  drop_read_ahead();
+  int result;
+  do result = ::ftruncate(fd_, static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 std::optional<FileStamp> DosFile::stamp() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
@@ -243,24 +262,50 @@ DosFs::DosFs(DriveMap drives)
     : drives_(std::move(drives)), registry_(std::make_shared<OpenFiles>()) {}
 
 std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
+  std::string entry;
+  if (in_held_dir(dos_path, entry)) return held_.host_path() + "/" + entry;
+  if (is_held_dir(dos_path)) return held_.host_path();
   return drives_.to_host(dos_path);
 }
 
 DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
-                    bool truncate) {
-  auto path = host_path(dos_path);
-  if (!path) return {};  // the drive is not ready
+                    bool truncate, unsigned create_mode) {
+  std::string entry;
+  const bool held = in_held_dir(dos_path, entry);
+  std::optional<std::string> path;
+  if (!held) {
+    path = host_path(dos_path);
+    if (!path) return {};  // the drive is not ready
+  }
   // Not blocking, so that a FIFO named in place of a file cannot hold us up.
-  int fd = retry_open(*path, open_flags(access, create) | O_NONBLOCK, 0666);
+  // What we write to is never reached through a link that someone planted;
+  // what we only read may be (CD-ROM trees use links).
+  int flags = open_flags(access, false) | O_NONBLOCK;
+  if (access != Access::read) flags |= O_NOFOLLOW;
+  auto open_with = [&](int extra) {
+    return held ? held_.open_file(entry, flags | extra, create_mode)
+                : retry_open(*path, flags | extra, static_cast<mode_t>(create_mode));
+  };
+  int fd = -1;
+  bool made = false;
+  if (create) {
+    // Made here, or there already: only a file we made gets our mode.
+    fd = open_with(O_CREAT | O_EXCL);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open_with(0);
+  } else {
+    fd = open_with(0);
+  }
   if (fd < 0) return {};
   DosFile file(fd, registry_);
+  if (made) ::fchmod(fd, static_cast<mode_t>(create_mode));
 
   // Only plain files: a directory, a FIFO or a device (endless /dev/zero)
   // is nothing a DOS program could have opened as a file.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+  int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return {};
   if (int operation = lock_operation(access, share)) {
     int result;
     do result = ::flock(fd, operation | LOCK_NB);
@@ -278,21 +323,51 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
   return file;
 }
 
+DirHold DosFs::hold_private_dir(std::string_view dos_path) {
+  auto path = host_path(dos_path);
+  if (!path) return DirHold::unusable;
+  DirHold result = PrivateDir::hold(*path, kPrivateDirMode, held_);
+  if (result == DirHold::held) held_dos_ = dos_key(dos_path);
+  return result;
+}
+
+LockTake DosFs::take_lock(std::string_view dos_path, LockFile& lock) {
+  auto path = host_path(dos_path);
+  if (!path) return LockTake::cannot_create;
+  return LockFile::take(*path, kSharedFileMode, lock);
+}
+
+bool DosFs::in_held_dir(std::string_view dos_path, std::string& entry) const {
+  if (!held_.held()) return false;
+  std::size_t cut = dos_path.find_last_of("\\/");
+  if (cut == std::string_view::npos || dos_key(dos_path.substr(0, cut)) != held_dos_) return false;
+  entry = held_.entry_for(dos_path.substr(cut + 1));
+  return true;
+}
+
+bool DosFs::is_held_dir(std::string_view dos_path) const {
+  return held_.held() && dos_key(dos_path) == held_dos_;
+}
+
 bool DosFs::make_dir(std::string_view dos_path) {
   auto path = host_path(dos_path);
-  return path && ::mkdir(path->c_str(), 0777) == 0;
+  return path && ::mkdir(path->c_str(), kSharedDirMode) == 0;
 }
 
 bool DosFs::remove_dir(std::string_view dos_path) {
+  if (is_held_dir(dos_path)) return held_.remove_self();
   auto path = host_path(dos_path);
   return path && ::rmdir(path->c_str()) == 0;
 }
 
 bool DosFs::remove_file(std::string_view dos_path) {
+  std::string entry;
+  if (in_held_dir(dos_path, entry)) return held_.remove_file(entry);
   auto path = host_path(dos_path);
   if (!path) return false;
+  // A link is deleted itself, never what it points to.
   struct stat st;
-  if (::stat(path->c_str(), &st) == 0) {
+  if (::lstat(path->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return false;
   }
   return ::unlink(path->c_str()) == 0;
@@ -306,7 +381,8 @@ bool DosFs::exists(std::string_view dos_path) {
 bool DosFs::create_new(std::string_view dos_path) {
   auto path = host_path(dos_path);
   if (!path) return false;
-  int fd = retry_open(*path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = retry_open(*path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      kSharedFileMode);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -322,6 +398,13 @@ std::vector<std::string> DosFs::find_files(std::string_view pattern) {
     ++cut;
   }
   std::string_view name_pattern = pattern.substr(cut);
+  if (cut > 0 && is_held_dir(pattern.substr(0, cut - 1))) {
+    std::vector<std::string> found;
+    for (std::string& name : held_.plain_files(false)) {
+      if (dos_wildcard_match(name_pattern, name)) found.push_back(std::move(name));
+    }
+    return found;
+  }
   auto dir = host_path(pattern.substr(0, cut));
   if (!dir) return {};
   auto entries = host::list_dir(*dir);

@@ -21,6 +21,7 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
       break;
     case 'F':
       command_line.download_spec = path_as_given(value);
+      command_line.download_spec_as_given = value;
       break;
     case 'T':
       command_line.protocol_letter = value.empty() ? '\0' : dos_upper(value[0]);

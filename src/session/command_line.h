@@ -16,6 +16,9 @@ inline constexpr const char* kVersionSuffix = "";
 struct CommandLine {
   std::optional<std::string> config_path;    // -C, upper-cased
   std::optional<std::string> download_spec;  // -F, upper-cased
+  // -F as the BBS wrote it: host names are looked up by it first, so that
+  // of a.zip and A.ZIP the one the BBS named is the one sent.
+  std::optional<std::string> download_spec_as_given;
   char protocol_letter = 0;                  // -T
   int16_t node_number = 0;                   // -N
   std::optional<std::string> port_spec;      // -P, else DSZPORT

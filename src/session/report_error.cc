@@ -24,21 +24,30 @@ std::string log_entry(const Session& session, const LocalTime& t, std::string_vi
   return entry;
 }
 
+enum class LogResult { written, locked, write_failed };
+
 // Appends one entry under deny-write, so that another node's entry never
-// lands between its two lines. False when the log stayed locked.
-bool append_to_log(Session& session, std::string_view message) {
+// lands between its two lines. The entry goes out in one write; one that
+// could not be written whole (a full disk) is cut off again, so that the
+// log never holds half an entry that the next one would run into.
+LogResult append_to_log(Session& session, std::string_view message) {
   for (int attempt = 0; attempt < kLogAttempts; ++attempt) {
     DosFile log = session.fs.open(session.config.log_file, Access::append, Share::deny_write,
-                                  /*create=*/true);
+                                  /*create=*/true, /*truncate=*/false, kSharedFileMode);
     if (log.is_open()) {
       std::string entry = log_entry(session, session.clock.local_time(), message);
-      log.write(entry.data(), entry.size());
-      log.close();
-      return true;
+      const int64_t start = log.size();
+      const long written = log.write(entry.data(), entry.size());
+      if (written != static_cast<long>(entry.size())) {
+        if (written > 0 && start >= 0) log.truncate(start);
+        log.close();
+        return LogResult::write_failed;
+      }
+      return log.close() == 0 ? LogResult::written : LogResult::write_failed;
     }
     session.kit.delay(500);
   }
-  return false;
+  return LogResult::locked;
 }
 
 }  // namespace
@@ -50,10 +59,14 @@ void report_error(Session& session, std::string_view message) {
   kit.write_centred(window, "\nPausing for 5 seconds...");
   kit.sound(1200, 6);
   kit.delay(5000);
-  if (!session.config.log_file.empty() && !append_to_log(session, message)) {
-    kit.write_centred(window, "\nERROR: Can't open/lock log file");
-    kit.write_centred(window, "\nPausing for 3 seconds...");
-    kit.delay(3000);
+  if (!session.config.log_file.empty()) {
+    const LogResult logged = append_to_log(session, message);
+    if (logged != LogResult::written) {
+      kit.write_centred(window, logged == LogResult::locked ? "\nERROR: Can't open/lock log file"
+                                                            : "\nERROR: Can't write to log file");
+      kit.write_centred(window, "\nPausing for 3 seconds...");
+      kit.delay(3000);
+    }
   }
   kit.release(window);
 }

@@ -30,6 +30,7 @@ struct Session {
   std::vector<uint8_t> disk_buffer;  // disk_buffer_size bytes once allocated
   int online_window = 0;             // handle, once download processing opened it
   Display* display = nullptr;        // the local terminal, when there is one
+  LockFile drive_lock;               // the lock group's lock while a copy runs
 };
 
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends

@@ -19,6 +19,8 @@ class CleanWorkArea : public ::testing::Test {
     write_file(node.host("c/TEMP/LOCKED.0"), "");
     write_file(node.host("c/TEMP/WORK2/OTHER.ZIP"), "another node's");
     write_file(node.host("c/TREVASK.3"), "list");
+    // As processing left it: the node's own, held for the run.
+    EXPECT_EQ(node.fs().hold_private_dir("C:\\TEMP\\WORK3"), DirHold::held);
   }
   // A list run that staged A.ZIP.
   StagedFiles staged_list(std::vector<std::string> copies = {"C:\\TEMP\\WORK3\\A.ZIP"}) {
@@ -26,6 +28,20 @@ class CleanWorkArea : public ::testing::Test {
   }
   NodeSession node{3};
 };
+
+TEST(CleanWorkAreaLink, AWorkSubdirectoryThatIsALinkIsNotEmptiedThroughIt) {
+  NodeSession node{2};
+  node.config().work_dir = "C:\\TEMP\\";
+  write_file(node.host("d/victim/a.zip"), "not ours");
+  make_dirs(node.host("c/TEMP"));
+  ASSERT_EQ(symlink(node.host("d/victim").c_str(), node.host("c/TEMP/WORK2").c_str()), 0);
+  EXPECT_EQ(node.fs().hold_private_dir("C:\\TEMP\\WORK2"), DirHold::unusable);
+  clean_work_area(
+      node.session(),
+      {FileSpec{false, "C:\\TEMP\\WORK2\\A.ZIP"}, "C:\\TEMP\\WORK2", {"C:\\TEMP\\WORK2\\A.ZIP"}});
+  EXPECT_EQ(read_file(node.host("d/victim/a.zip")), "not ours");
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK2")));
+}
 
 TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
   clean_work_area(node.session(), staged_list());

@@ -50,6 +50,14 @@ inline std::array<std::string, 26> test_drive_roots(const TempDir& dir) {
   return roots;
 }
 
+// Another node that holds the lock file `host_path` for as long as the
+// result lives: a live node, which keeps its flock on it.
+inline LockFile live_lock(const std::string& host_path) {
+  LockFile lock;
+  EXPECT_EQ(LockFile::take(host_path, kSharedFileMode, lock), LockTake::taken);
+  return lock;
+}
+
 class NodeSession {
  public:
   // `processes` replaces the host's process runner when given.

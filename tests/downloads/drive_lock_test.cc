@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -74,9 +76,9 @@ TEST_F(DriveLock, UsesTheFirstGroupThatHoldsTheDrive) {
 
 TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
   node.config().lock_groups = {"E"};
-  write_file(lock_file(0), "");
-  node.clock().on_delay = [this](long long elapsed) {
-    if (elapsed == 2000) std::remove(lock_file(0).c_str());
+  LockFile other = live_lock(lock_file(0));
+  node.clock().on_delay = [&other](long long elapsed) {
+    if (elapsed == 2000) other.release();
   };
   std::string lock_path;
   ASSERT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
@@ -89,7 +91,7 @@ TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
 
 TEST_F(DriveLock, GivesUpWhenTheLockIsHeldThroughout) {
   node.config().lock_groups = {"E"};
-  write_file(lock_file(0), "");
+  LockFile other = live_lock(lock_file(0));
   watch_for("PLEASE WAIT");
   std::string lock_path;
   EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
@@ -128,7 +130,7 @@ TEST_F(DriveLock, TimesAreSixteenBitPollCounts) {
     other.config().delay_prompt = "PLEASE WAIT";
     other.session().online_window =
         open_window(other.kit(), WindowId::online_user, other.config().screen_base_row);
-    write_file(other.host("c/TEMP/LOCKED.0"), "");
+    LockFile holder = live_lock(other.host("c/TEMP/LOCKED.0"));
     std::string lock_path;
     EXPECT_EQ(take_drive_lock(other.session(), 'E', lock_path, 0), kLockTimedOut);
     const auto& delays = other.clock().delays;
@@ -160,6 +162,35 @@ TEST_F(DriveLock, LockFileThatCannotBeMadeLetsTheCopyGoAhead) {
   EXPECT_EQ(node.log(), "");
 }
 
+TEST_F(DriveLock, ALockLeftByADeadNodeIsTakenOverAtOnce) {
+  // A lock file that no live node holds: its node was killed, or the
+  // machine lost power, between taking and releasing it.
+  node.config().lock_groups = {"E"};
+  write_file(lock_file(0), "");
+  std::string lock_path;
+  ASSERT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  EXPECT_EQ(node.clock().elapsed_ms, 0);
+  EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
+  // Held now: a third node waits for it.
+  LockFile third;
+  EXPECT_EQ(LockFile::take(lock_file(0), kSharedFileMode, third), LockTake::held);
+  release_drive_lock(node.session(), lock_path);
+  EXPECT_FALSE(file_exists(lock_file(0)));
+}
+
+TEST_F(DriveLock, ALinkPlantedAsTheLockFileIsWaitedOnAndNeverFollowed) {
+  node.config().lock_groups = {"E"};
+  node.config().abort_time = 1;
+  write_file(node.host("d/victim.txt"), "not ours");
+  ASSERT_EQ(symlink(node.host("d/victim.txt").c_str(), lock_file(0).c_str()), 0);
+  std::string lock_path;
+  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(read_file(node.host("d/victim.txt")), "not ours");
+  struct stat st {};
+  EXPECT_EQ(lstat(lock_file(0).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(DriveLock, ADirectoryOfTheLockFileNameCountsAsTaken) {
   node.config().lock_groups = {"E"};
   node.config().abort_time = 1;
@@ -183,7 +214,7 @@ class LockedProcessing : public ::testing::Test {
 TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
   write_file(node.host("cd/a.zip"), "x");
   make_dirs(node.host("c/TEMP"));
-  write_file(node.host("c/TEMP/LOCKED.1"), "");
+  LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
   node.config().abort_prompt = "GIVING UP";
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
   EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), kLockTimedOut);
@@ -218,9 +249,9 @@ class LockStealingArchiver : public Processes {
   int spawn(const std::string&, const std::vector<std::string>&, ConsoleSink*) override {
     lock_seen.push_back(file_exists(lock));
     if (lock_seen.size() == 1) {
-      write_file(lock, "");
+      other = live_lock(lock);
       clock->on_delay = [this](long long elapsed) {
-        if (elapsed == 750) std::remove(lock.c_str());
+        if (elapsed == 750) other.release();
       };
     }
     return 0;
@@ -228,6 +259,7 @@ class LockStealingArchiver : public Processes {
   int run_command_line(const std::string&, ConsoleSink*) override { return 0; }
 
   std::string lock;  // host path
+  LockFile other;    // the other node's hold on it
   FakeClock* clock = nullptr;
   std::vector<bool> lock_seen;
 };

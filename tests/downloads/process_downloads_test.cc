@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
+#include "platform/dos_text.h"
 
 namespace trevask::testing {
 namespace {
@@ -149,6 +153,67 @@ TEST_F(ProcessDownloads, SingleFileGoesStraightIntoTheFileSpec) {
   write_file(node.host("cd/files/a.zip"), "on the CD");
   ASSERT_EQ(process_downloads(node.session(), "E:\\FILES\\A.ZIP", node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "on the CD");
+}
+
+TEST_F(ProcessDownloads, TheFileIsTheOneInTheCaseTheBbsWrote) {
+  // Both a.zip and A.ZIP exist: the upper-cased DOS path of -F must not
+  // pick the other one.
+  struct Case {
+    const char* written;
+    const char* content;  // of the file that goes to the transfer
+  } cases[] = {{"E:\\files\\a.zip", "lower"},
+               {"E:\\FILES\\A.ZIP", "upper"},
+               {"D:\\files\\a.zip", "lower on D"},
+               {"D:\\FILES\\A.ZIP", "upper on D"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    NodeSession node;
+    write_file(node.host("cd/files/a.zip"), "lower");
+    write_file(node.host("cd/files/A.ZIP"), "upper");
+    write_file(node.host("d/files/a.zip"), "lower on D");
+    write_file(node.host("d/files/A.ZIP"), "upper on D");
+    node.session().command_line.download_spec_as_given = c.written;
+    ASSERT_EQ(process_downloads(node.session(), upper_case(c.written), node.staged), 0);
+    EXPECT_EQ(read_file(*node.fs().host_path(node.staged.new_file_spec.path)), c.content);
+  }
+}
+
+TEST_F(ProcessDownloads, ASecondSessionWithTheSameNodeNumberTouchesNothing) {
+  NodeSession node(2);
+  write_file(node.host("cd/a.zip"), "x");
+  write_file(node.host("c/TEMP/WORK2/A.ZIP"), "the first session's copy");
+  PrivateDir first;
+  ASSERT_EQ(PrivateDir::hold(node.host("c/TEMP/WORK2"), kPrivateDirMode, first), DirHold::held);
+  EXPECT_EQ(process_list(node, "E:\\A.ZIP\n"), kProcessingFailed);
+  EXPECT_NE(node.log().find("ERROR: Node 2 is already running in another session"),
+            std::string::npos);
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK2/A.ZIP")), "the first session's copy");
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.2")));
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.0")));
+}
+
+TEST_F(ProcessDownloads, NothingIsWrittenThroughALinkPlantedInTheWorkArea) {
+  struct Case {
+    const char* what;
+    const char* link;  // under c/, pointing at d/victim/a.zip or d/victim
+    bool to_dir;
+  } cases[] = {{"the work subdirectory", "TEMP/WORK0", true},
+               {"a staged copy", "TEMP/WORK0/A.ZIP", false},
+               {"the new list file", "TREVASK.0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeSession node;
+    write_file(node.host("cd/a.zip"), "from the CD");
+    write_file(node.host("d/victim/a.zip"), "not ours");
+    make_dirs(node.host("c/TEMP"));
+    if (!c.to_dir) make_dirs(node.host("c/TEMP/WORK0"));
+    const std::string target = node.host(c.to_dir ? "d/victim" : "d/victim/a.zip");
+    ASSERT_EQ(symlink(target.c_str(), node.host(std::string("c/") + c.link).c_str()), 0);
+    EXPECT_EQ(process_list(node, "E:\\A.ZIP\n"), kProcessingFailed);
+    EXPECT_EQ(read_file(node.host("d/victim/a.zip")), "not ours");
+    auto entries = std::filesystem::directory_iterator(node.host("d/victim"));
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "nothing made there";
+  }
 }
 
 TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {

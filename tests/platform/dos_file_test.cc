@@ -181,7 +181,7 @@ TEST_F(DosFileTest, CreateTruncateAndAppend) {
   created.close();
   struct stat st;
   ASSERT_EQ(stat(host("New.Log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a file of the node's own";
 
   DosFile appended = fs_.open("C:\\NEW.LOG", Access::append, Share::deny_write, true);
   ASSERT_TRUE(appended.is_open());
@@ -194,6 +194,54 @@ TEST_F(DosFileTest, CreateTruncateAndAppend) {
   kept.close();
   DosFile emptied = fs_.open("C:\\NEW.LOG", Access::read_write, Share::deny_all, true, true);
   EXPECT_EQ(emptied.size(), 0);
+}
+
+TEST_F(DosFileTest, SharedFilesKeepGroupAccessWhateverTheUmask) {
+  const mode_t old_mask = umask(077);
+  DosFile shared =
+      fs_.open("C:\\SHARED.LOG", Access::append, Share::deny_write, true, false, kSharedFileMode);
+  umask(old_mask);
+  ASSERT_TRUE(shared.is_open());
+  struct stat st;
+  ASSERT_EQ(stat(host("SHARED.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  // A file that was there keeps the mode its owner gave it.
+  chmod(host("SHARED.LOG").c_str(), 0640);
+  shared =
+      fs_.open("C:\\SHARED.LOG", Access::append, Share::deny_write, true, false, kSharedFileMode);
+  ASSERT_EQ(stat(host("SHARED.LOG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(DosFileTest, WritingNeverGoesThroughALinkButReadingDoes) {
+  write_file(host("target.txt"), "target");
+  ASSERT_EQ(symlink(host("target.txt").c_str(), host("LINK.TXT").c_str()), 0);
+  struct Case {
+    Access access;
+    bool create;
+    bool truncate;
+  } writes[] = {{Access::write, true, true},
+                {Access::append, true, false},
+                {Access::read_write, false, false}};
+  for (const Case& c : writes) {
+    DosFile file = fs_.open("C:\\LINK.TXT", c.access, Share::deny_all, c.create, c.truncate);
+    EXPECT_FALSE(file.is_open());
+  }
+  EXPECT_EQ(read_file(host("target.txt")), "target");
+  DosFile read = fs_.open("C:\\LINK.TXT", Access::read, Share::deny_write);
+  EXPECT_TRUE(read.is_open()) << "CD-ROM trees hold links, and they are read through";
+  // Deleting the name deletes the link.
+  EXPECT_TRUE(fs_.remove_file("C:\\LINK.TXT"));
+  EXPECT_EQ(read_file(host("target.txt")), "target");
+}
+
+TEST_F(DosFileTest, TruncateCutsBackToAGivenSize) {
+  DosFile file = fs_.open("C:\\CUT.LOG", Access::append, Share::deny_write, true);
+  ASSERT_EQ(file.write("whole\r\nhalf", 11), 11);
+  EXPECT_TRUE(file.truncate(7));
+  EXPECT_EQ(file.write("next\r\n", 6), 6);
+  file.close();
+  EXPECT_EQ(read_file(host("CUT.LOG")), "whole\r\nnext\r\n");
 }
 
 TEST_F(DosFileTest, RawReadsAndWritesAreUntranslated) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,44 @@ TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
   report_error(t.session(), long_message);
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
             entry("07-04-95 14:03:22", 0, "first") + entry("07-04-95 14:03:22", 0, long_message));
+}
+
+// A disk that fills up (a file size limit here) in the middle of an entry:
+// the log keeps what it held, never half an entry, and the operator is told.
+TEST(ReportError, AnEntryThatDoesNotFitIsCutBackAndShown) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  const std::string older = entry("07-04-95 14:03:22", 0, "older");
+  testing::write_file(t.dir() / "c/ERR.LOG", older);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{older.size() + 20, older.size() + 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    report_error(t.session(), "does not fit");
+    const bool shown = window_line(t, 12) == centred("ERROR: Can't write to log file") &&
+                       window_line(t, 13) == centred("Pausing for 3 seconds...");
+    const bool paused = t.clock().delays.back() == 3000;
+    _exit(shown && paused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not shown";
+  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), older);
+  // The next entry, with room again, follows the older one directly.
+  report_error(t.session(), "fits");
+  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+            older + entry("07-04-95 14:03:22", 0, "fits"));
+}
+
+TEST(ReportError, TheLogIsNeverWrittenThroughALink) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  testing::write_file(t.dir() / "c/victim", "not ours");
+  ASSERT_EQ(symlink((t.dir() / "c/victim").c_str(), (t.dir() / "c/ERR.LOG").c_str()), 0);
+  report_error(t.session(), "x");
+  EXPECT_EQ(testing::read_file(t.dir() / "c/victim"), "not ours");
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
 }
 
 // Another process holds the log under a lock that denies writing.

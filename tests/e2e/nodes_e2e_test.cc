@@ -1,0 +1,146 @@
+// Nodes that share a work directory, lock files and a log, through the built
+// program: the lock taken even when its file vanishes under us, a second
+// session with the same node number refused, and the file the BBS named sent
+// whatever its case.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace trevask {
+namespace {
+
+using testing::file_exists;
+using testing::make_dirs;
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::read_file;
+using testing::run_program;
+using testing::TempDir;
+using testing::write_file;
+
+// The protocol driver keeps what it was given to send under out/<node>.
+constexpr const char* kSendScript = R"sh(#!/bin/sh
+out="$(dirname "$0")/out/$2"
+mkdir -p "$out"
+case "$1" in
+  @*) while IFS= read -r f; do cat "$f" >> "$out/contents"; done < "${1#@}" ;;
+  *) cat "$1" > "$out/contents" ;;
+esac
+exit 7
+)sh";
+
+class NodesE2E : public ::testing::Test {
+ protected:
+  NodesE2E() {
+    make_dirs(dir / "cd/files");
+    make_dirs(dir / "c/TEMP");
+    write_file(dir / "send.sh", kSendScript);
+    std::filesystem::permissions(dir / "send.sh", std::filesystem::perms::owner_all);
+    write_file(dir / "c/trevask.cfg",
+               "WORK_DIR C:\\TEMP\\\n"
+               "LOG_FILE C:\\TREVASK.LOG\n"
+               "PROC_DRIVE E\n"
+               "LOCK_DRIVE E\n"
+               "ABORT_TIME 2\n"
+               "PROTOCOL Z\n"
+               "PROT_SEND " +
+                   (dir / "send.sh") + " @FILE@ @PORT@\n");
+  }
+
+  ProgramRun node_run(int node, const std::string& download_spec) {
+    const std::string home = dir / ("c/node" + std::to_string(node));
+    make_dirs(home);
+    ProgramRun run;
+    run.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG",         "-F" + download_spec,
+                "-TZ",          "-N" + std::to_string(node), "-P" + std::to_string(node)};
+    run.env["TREVASK_DRIVE_C"] = dir / "c";
+    run.env["TREVASK_DRIVE_E"] = dir / "cd";
+    run.cwd = home;
+    return run;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(NodesE2E, ALockFileThatVanishesAsItIsMadeIsStillTaken) {
+  // The creation is told the name exists (as when another node held it at
+  // that moment), and the file is gone when looked at again (that node let
+  // go): the lock must still be taken, not the copy made without one.
+  write_file(dir / "cd/files/a.zip", "archive a");
+  ProgramRun probe;
+  probe.argv = {"strace", "-o", "/dev/null", "true"};
+  probe.fast_clock = false;
+  if (run_program(probe).exit_code != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const std::string lock = dir / "c/TEMP/LOCKED.0";
+  const std::string trace = dir / "trace";
+  ProgramRun run = node_run(1, dir / "cd/files/a.zip");
+  run.fast_clock = false;
+  run.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot run under a tracer
+  run.argv.insert(run.argv.begin(),
+                  {"strace", "-f", "-o", trace, "-P", lock, "-e", "trace=openat,unlink", "-e",
+                   "inject=openat:error=EEXIST:when=1"});
+  ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_code, 7) << result.output;
+  const std::string calls = read_file(trace);
+  EXPECT_NE(calls.find("(INJECTED)"), std::string::npos) << calls;
+  // Made by a later attempt, and deleted again on release: it was held.
+  const std::size_t made = calls.find("0660) = ", calls.find("(INJECTED)"));
+  ASSERT_NE(made, std::string::npos) << calls;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(calls[made + 8]))) << calls;
+  EXPECT_NE(calls.find("unlink(\"" + lock + "\") = 0"), std::string::npos) << calls;
+  EXPECT_EQ(read_file(dir / "out/1/contents"), "archive a");
+}
+
+TEST_F(NodesE2E, TheSameNodeNumberTwiceIsRefusedBeforeAnythingIsTouched) {
+  write_file(dir / "cd/files/a.zip", "archive a");
+  write_file(dir / "cd/files/b.zip", "archive b");
+  // The first session is still at work: its driver holds on until told.
+  write_file(dir / "wait.sh", "#!/bin/sh\ntouch " + (dir / "started") + "\nwhile [ ! -e " +
+                                  (dir / "go") + " ]; do sleep 0.05; done\n");
+  std::filesystem::permissions(dir / "wait.sh", std::filesystem::perms::owner_all);
+  write_file(dir / "c/trevask.cfg", read_file(dir / "c/trevask.cfg") + "PROTOCOL W\nPROT_SEND " +
+                                        (dir / "wait.sh") + "\n");
+  ProgramRun first = node_run(4, dir / "cd/files/a.zip");
+  first.argv[3] = "-TW";
+  first.fast_clock = false;
+  ProgramResult first_result;
+  std::thread first_node([&] { first_result = run_program(first); });
+  for (int i = 0; i < 400 && !file_exists(dir / "started"); ++i) usleep(25000);
+  EXPECT_TRUE(file_exists(dir / "started"));
+  const std::string staged = read_file(dir / "c/TEMP/WORK4/a.zip");
+
+  ProgramResult second = run_program(node_run(4, dir / "cd/files/b.zip"));
+  write_file(dir / "go", "");
+  first_node.join();
+
+  EXPECT_EQ(second.exit_code, 200) << second.output;
+  EXPECT_NE(
+      read_file(dir / "c/TREVASK.LOG").find("ERROR: Node 4 is already running in another session"),
+      std::string::npos);
+  EXPECT_EQ(staged, "archive a");
+  EXPECT_FALSE(file_exists(dir / "out/4"));
+  EXPECT_EQ(first_result.exit_code, 0) << first_result.output;
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK4")) << "the first session cleaned up as usual";
+}
+
+TEST_F(NodesE2E, TheFileSentIsTheOneInTheCaseTheBbsWrote) {
+  write_file(dir / "cd/files/a.zip", "lower");
+  write_file(dir / "cd/files/A.ZIP", "upper");
+  ProgramResult result = run_program(node_run(1, dir / "cd/files/a.zip"));
+  EXPECT_EQ(result.exit_code, 7) << result.output;
+  EXPECT_EQ(read_file(dir / "out/1/contents"), "lower");
+}
+
+}  // namespace
+}  // namespace trevask
