@@ -30,6 +30,11 @@ int16_t process_downloads(Session& session, std::string_view download_spec, Stag
 // The node's work subdirectory: WORK and the node number after WORK_DIR.
 std::string work_subdirectory(const Session& session);
 
+// Writes the new download list file `list_name`: the host path of every
+// entry, one a line. 0, or 200 after reporting.
+int16_t write_new_list_file(Session& session, std::string_view list_name,
+                            const std::vector<std::string>& new_list);
+
 // Cuts a path into its directory part and its file name.
 void split_path(std::string_view path, std::string& dir_out, std::string& name_out);
 

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "downloads/downloads.h"
-#include "downloads/request_list.h"
 #include "session/session.h"
 
 namespace trevask {

@@ -1,5 +1,5 @@
 // The requested paths: read from the list file, completed with a drive and
-// sorted; and the new download list file written for the protocol driver.
+// sorted.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,5 @@ void sort_entries(std::vector<std::string>& entries);
 // reporting.
 int16_t read_request_list(Session& session, std::string_view list_name,
                           std::vector<std::string>& entries);
-
-// Writes the new download list file `list_name`: the host path of every
-// entry, one a line. 0, or 200 after reporting.
-int16_t write_new_list_file(Session& session, std::string_view list_name,
-                            const std::vector<std::string>& new_list);
 
 }  // namespace trevask

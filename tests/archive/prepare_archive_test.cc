@@ -10,43 +10,13 @@
 #include "archive/archive_step.h"
 #include "archive/archive_tools.h"
 #include "config/config.h"
+#include "support/recording_processes.h"
 
 namespace trevask {
 namespace {
 
 using testing::ArchiveStep;
-
-class RecordingProcesses : public Processes {
- public:
-  struct Run {
-    bool direct = false;
-    std::string program;
-    std::vector<std::string> args;
-    std::string line;
-  };
-
-  int spawn(const std::string& program, const std::vector<std::string>& args,
-            ConsoleSink* console) override {
-    runs.push_back({true, program, args, ""});
-    return answer(console);
-  }
-  int run_command_line(const std::string& line, ConsoleSink* console) override {
-    runs.push_back({false, "", {}, line});
-    return answer(console);
-  }
-
-  std::vector<Run> runs;
-  std::vector<int> exit_codes;   // one per run; 0 beyond them
-  std::function<void()> during;  // while the child runs
-
- private:
-  int answer(ConsoleSink* console) {
-    if (console) console->child_output("archiver output\r\n");
-    if (during) during();
-    std::size_t i = runs.size() - 1;
-    return i < exit_codes.size() ? exit_codes[i] : 0;
-  }
-};
+using testing::RecordingProcesses;
 
 const std::string kZip(std::string("PK\x03\x04") + std::string(60, 'z'));
 

@@ -11,6 +11,7 @@
 #include "downloads_fixture.h"
 #include "remote/remote.h"
 #include "screen/windows.h"
+#include "support/recording_processes.h"
 
 namespace trevask::testing {
 namespace {
@@ -241,34 +242,24 @@ TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
 }
 
-// Stands in for the archiver, which runs after each copy: it notes whether
-// the lock was free then, and the first time it lets another node take the
-// lock for 750 ms.
-class LockStealingArchiver : public Processes {
- public:
-  int spawn(const std::string&, const std::vector<std::string>&, ConsoleSink*) override {
+TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
+  // Stands in for the archiver, which runs after each copy: it notes whether
+  // the lock was free then, and the first time it lets another node take the
+  // lock for 750 ms.
+  RecordingProcesses archiver;
+  NodeSession node(0, &archiver);
+  const std::string lock = node.host("c/TEMP/LOCKED.0");
+  std::vector<bool> lock_seen;
+  LockFile other;  // the other node's hold on it
+  archiver.during = [&] {
     lock_seen.push_back(file_exists(lock));
     if (lock_seen.size() == 1) {
       other = live_lock(lock);
-      clock->on_delay = [this](long long elapsed) {
+      node.clock().on_delay = [&](long long elapsed) {
         if (elapsed == 750) other.release();
       };
     }
-    return 0;
-  }
-  int run_command_line(const std::string&, ConsoleSink*) override { return 0; }
-
-  std::string lock;  // host path
-  LockFile other;    // the other node's hold on it
-  FakeClock* clock = nullptr;
-  std::vector<bool> lock_seen;
-};
-
-TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
-  LockStealingArchiver archiver;
-  NodeSession node(0, &archiver);
-  archiver.lock = node.host("c/TEMP/LOCKED.0");
-  archiver.clock = &node.clock();
+  };
   Config& config = node.config();
   config.lock_groups = {"E"};
   config.bbs_ad_file = "C:\\AD.TXT";
@@ -281,7 +272,7 @@ TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
   write_file(node.host("c/dl.lst"), "E:\\A.TST\nE:\\B.TST\n");
 
   ASSERT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
-  EXPECT_EQ(archiver.lock_seen, (std::vector<bool>{false, false}));
+  EXPECT_EQ(lock_seen, (std::vector<bool>{false, false}));
   // The second file waited for the lock that the first one had given back.
   EXPECT_EQ(node.clock().elapsed_ms, 750);
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/B.TST")), "b");

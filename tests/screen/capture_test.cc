@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/recording_display.h"
 #include "screen/window_kit.h"
 #include "screen/windows.h"
 #include "support/fake_clock.h"
+#include "support/recording_display.h"
 #include "support/screen_text.h"
 
 namespace trevask {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/recording_display.h"
 #include "support/fake_clock.h"
+#include "support/recording_display.h"
 #include "support/screen_text.h"
 
 namespace trevask {

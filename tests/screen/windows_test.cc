@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/recording_display.h"
 #include "support/fake_clock.h"
+#include "support/recording_display.h"
 
 namespace trevask {
 namespace {

@@ -2,29 +2,44 @@
 
 #include <array>
 
+#include "platform/dos_text.h"
+#include "support/screen_text.h"
+
 namespace trevask::testing {
 
-TestSession::TestSession(std::map<char, std::string> extra_drives) {
+TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* processes) {
   std::array<std::string, 26> roots{};
   make_dirs(dir_ / "c");
   roots['C' - 'A'] = dir_ / "c";
   roots_['C'] = roots['C' - 'A'];
   for (const auto& [letter, sub] : extra_drives) {
-    char up = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    char up = dos_upper(letter);
     make_dirs(dir_ / sub);
     roots[up - 'A'] = dir_ / sub;
     roots_[up] = roots[up - 'A'];
   }
   fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"));
-  kit_ = std::make_unique<WindowKit>(clock_, nullptr);
+  kit_ = std::make_unique<WindowKit>(clock_, &screen_);
   kit_->start();
-  session_ = std::make_unique<Session>(*fs_, clock_, host_processes_, *kit_);
+  session_ =
+      std::make_unique<Session>(*fs_, clock_, processes ? *processes : host_processes_, *kit_);
   session_->disk_buffer.resize(session_->config.disk_buffer_size);
 }
 
 std::string TestSession::drive_root(char letter) const {
   auto it = roots_.find(letter);
   return it == roots_.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> TestSession::window_lines(int handle) const {
+  return rect_lines(*kit_, kit_->interior(handle));
+}
+
+std::vector<std::string> TestSession::online_lines(std::size_t first) const {
+  std::vector<std::string> lines = window_lines(session_->online_window);
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 void TestSession::set_processes(Processes& processes) {

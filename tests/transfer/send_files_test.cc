@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "screen/windows.h"
 #include "session/session.h"
+#include "support/recording_processes.h"
 #include "support/test_session.h"
 #include "transfer/transfer.h"
 
@@ -129,44 +130,27 @@ TEST(SendFiles, UndefinedLetterIsReportedAndLeavesTransferWindowOpen) {
   EXPECT_EQ(open.right, transfer.right - 1);
 }
 
-// Looks at the screen while the driver "runs".
-class WatchingProcesses : public Processes {
- public:
-  explicit WatchingProcesses(const WindowKit& kit) : kit_(kit) {}
-  int spawn(const std::string& program, const std::vector<std::string>& args,
-            ConsoleSink* console) override {
-    this->program = program;
-    this->args = args;
-    captured = console != nullptr;
-    title_row = kit_.screen().text(kTitleRow);
-    return 9;
-  }
-  int run_command_line(const std::string&, ConsoleSink*) override { return -1; }
-
-  std::string program;
-  std::vector<std::string> args;
-  bool captured = false;
-  std::string title_row;
-
- private:
-  const WindowKit& kit_;
-};
-
 TEST(SendFiles, DriverRunsCapturedInTitledTransferWindowThatClosesAfter) {
   TestSession t;
-  WatchingProcesses processes(t.kit());
+  // Looks at the screen while the driver "runs".
+  testing::RecordingProcesses processes;
+  processes.exit_codes = {9};
+  std::string title_row;
+  processes.during = [&] { title_row = t.kit().screen().text(kTitleRow); };
   t.set_processes(processes);
   t.config().protocols = {protocol('Z', "sz-adapter @FILE@ @PORT@")};
   const std::string before = t.screen_row(kTitleRow);
 
   EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1", "/dev/ttyS0"), 9);
 
-  EXPECT_EQ(processes.program, "sz-adapter");
-  EXPECT_EQ(processes.args,
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_TRUE(processes.runs[0].direct);
+  EXPECT_EQ(processes.runs[0].program, "sz-adapter");
+  EXPECT_EQ(processes.runs[0].args,
             (std::vector<std::string>{"@" + t.dir() / "c/TREVASK.1", "/dev/ttyS0"}));
-  EXPECT_TRUE(processes.captured);
-  EXPECT_EQ(processes.title_row.substr(2, 33), " Transferring Files:  Protocol Z ");
-  EXPECT_EQ(static_cast<unsigned char>(processes.title_row[1]), 0xDA);
+  EXPECT_EQ(processes.captured, std::vector<bool>{true});
+  EXPECT_EQ(title_row.substr(2, 33), " Transferring Files:  Protocol Z ");
+  EXPECT_EQ(static_cast<unsigned char>(title_row[1]), 0xDA);
   EXPECT_EQ(t.screen_row(kTitleRow), before) << "the window is closed after the run";
   EXPECT_EQ(t.config().protocols[0].send_vector.args,
             (std::vector<std::string>{"@FILE@", "@PORT@"}));
