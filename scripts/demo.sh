@@ -103,10 +103,10 @@ set +e
 (
   cd "$node" &&
     PATH="$sandbox/bin:$PATH" \
-    TREVASK_DRIVE_D="$bbs" TREVASK_DRIVE_E="$cdrom" \
+    TREVASK_DRIVE_D="$bbs" TREVASK_DRIVE_E="$cdrom" TREVASK_COM1="$line/node2" \
     DEMO_PAUSE=$((watching * 3)) DEMO_SZ_CODE="$sandbox/sz.code" \
     "$repo/build/trevask" '-CD:\TREVASK.CFG' -F@DLLIST.TXT -TZ -N2 \
-    "-P$line/node2" -S38400 -E14400 "-U$bbs/uploads"
+    -P1 -S38400 -E14400 "-U$bbs/uploads"
 )
 code=$?
 # sz has every file acknowledged before it ends. Its last "over and out"

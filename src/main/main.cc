@@ -1,31 +1,74 @@
 // Trevask's entry: the host services are set up here and handed to the
 // session; everything after works through them.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "main/run_session.h"
 #include "platform/clock.h"
+#include "platform/descriptors.h"
 #include "platform/dos_fs.h"
 #include "platform/drive_map.h"
+#include "platform/line_posix.h"
 #include "platform/process.h"
+#include "remote/remote.h"
 #include "screen/terminal_display.h"
 #include "screen/window_kit.h"
 #include "session/session.h"
 
+namespace {
+
+using namespace trevask;
+
+// The caller's line as the command line and the port map name it, before
+// anything is drawn: the local screen and the driver are placed by it,
+// whether or not the configuration asks for the link.
+std::optional<LineEntry> caller_line(const std::vector<std::string>& args) {
+  CommandLine probe;
+  std::ostringstream ignored;
+  if (parse_command_line(args, std::getenv, probe, ignored) != 0) return std::nullopt;
+  const std::optional<int> com = caller_com(probe);
+  if (!com) return std::nullopt;
+  return com_line_entry(*com, probe.port_spec, std::getenv);
+}
+
+bool reaches_caller(int fd, const std::optional<LineEntry>& line) {
+  return line && is_caller_line(fd, *line);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace trevask;
+  // Before anything of ours is opened: what the BBS handed down.
+  std::vector<int> handed_down = inherited_descriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
+  const std::optional<LineEntry> line = caller_line(args);
 
   DosFs fs(DriveMap::from_process());
   HostClock clock;
-  LocalScreen screen;
-  HostProcesses processes(screen.keyboard_fd());
+  LocalScreen screen(ConsolePlan{std::getenv("TREVASK_CONSOLE"), line});
+  HostProcesses processes(screen.keyboard_fd(), handed_down);
+  if (line && line->kind == LineEntry::Kind::stdio) processes.set_driver_line(ChildLine{0, 1});
+  HostLineOpener lines(std::getenv, std::move(handed_down));
   WindowKit kit(clock, screen.display());
   Session session(fs, clock, processes, kit);
   session.display = screen.display();
+  session.lines = &lines;
 
-  int16_t exit_code = run_session(session, args, std::cout);
-  std::cout.flush();
+  // Nothing of ours goes to the caller: the early messages and, without a
+  // screen, every reported error go where the sysop can read them.
+  const bool stderr_reaches_caller = reaches_caller(STDERR_FILENO, line);
+  if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
+  std::ostringstream dropped;
+  std::ostream& early = !reaches_caller(STDOUT_FILENO, line) ? std::cout
+                        : !stderr_reaches_caller             ? std::cerr
+                                                             : dropped;
+
+  int16_t exit_code = run_session(session, args, early);
+  early.flush();
   finish_session(session, exit_code);
 }

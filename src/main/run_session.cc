@@ -4,6 +4,7 @@
 
 #include "downloads/downloads.h"
 #include "main/run_session.h"
+#include "remote/remote.h"
 #include "screen/windows.h"
 #include "session/exit_codes.h"
 #include "session/session.h"
@@ -42,18 +43,6 @@ bool allocate_disk_buffer(Session& session) {
   return true;
 }
 
-// The serial line is not driven yet: with port details given the link stays
-// asked for (comm_mode 1), so the caller's texts show in the online user
-// window but nothing is sent.
-void open_remote_link(Session& session) {
-  const CommandLine& cl = session.command_line;
-  if (session.config.comm_mode == 0) return;
-  bool uart = cl.port_spec.has_value() && cl.dte_speed.has_value();
-  if (uart || cl.fossil_port != 200) return;
-  report_error(session, "ERROR: No communication information defined...continuing");
-  session.config.comm_mode = 0;
-}
-
 }  // namespace
 
 int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out) {
@@ -85,7 +74,7 @@ int16_t run_session(Session& session, const std::vector<std::string>& args, std:
     report_error(session, "ERROR: No transfer protocol specified");
     return kNoProtocol;
   }
-  open_remote_link(session);
+  if (int16_t code = open_remote_link(session); code != 0) return code;
 
   StagedFiles staged;
   if (int16_t result = process_downloads(session, *cl.download_spec, staged); result != 0) {
@@ -102,8 +91,7 @@ int16_t run_session(Session& session, const std::vector<std::string>& args, std:
     report_error(session, "ERROR: Can't close all open files");
     exit_code = kCantCloseFiles;
   }
-  // Modes 2 and 3 (an open port) would be drained and closed here; no port
-  // is opened yet.
+  shut_remote_link(session);
   if (session.display) session.display->finish();
   std::exit(exit_code & 0xFF);
 }

@@ -38,6 +38,9 @@ struct ChildSetup {
   int stdout_fd = -1;
   int stderr_fd = -1;
   int controlling_tty = -1;
+  // Descriptors from 3 up that the child inherits as they are (the BBS's),
+  // in ascending order; every other one is closed on exec.
+  const std::vector<int>* handed_down = nullptr;
 };
 
 // Starts `program` (PATH search unless it holds a "/") with `args`. The
@@ -57,10 +60,18 @@ bool poll_exit_code(pid_t pid, int& code);
 
 // Runs `program` to its end with a pseudo-terminal as its standard output,
 // standard error and controlling terminal, passing all it writes there to
-// `console`. With `keyboard_fd` >= 0 the terminal is also its standard input
-// and what arrives on `keyboard_fd` is typed into it; else its standard
+// `console`. With `run.keyboard_fd` >= 0 the terminal is also its standard input
+// and what arrives on `run.keyboard_fd` is typed into it; else its standard
 // input is /dev/null. The exit code as wait_exit_code gives it, or -1.
+// `line`, when given, is the caller's line as the child's standard input
+// and output (the pseudo-terminal is then only its standard error and
+// controlling terminal, and no key is typed into it).
+struct PtyOptions {
+  int keyboard_fd = -1;
+  const std::vector<int>* handed_down = nullptr;
+  const ChildLine* line = nullptr;
+};
 int run_on_pty(const std::string& program, const std::vector<std::string>& args,
-               ConsoleSink& console, int keyboard_fd);
+               ConsoleSink& console, const PtyOptions& run);
 
 }  // namespace trevask::child

@@ -1,6 +1,7 @@
 // Child programs: archivers and protocol drivers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ class ConsoleSink {
   virtual int rows() const { return 25; }
 };
 
+// The caller's line as a protocol driver's standard input and output.
+struct ChildLine {
+  int in_fd = 0;
+  int out_fd = 1;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -34,19 +41,38 @@ class Processes {
   // /bin/sh, given "-c" and the line. The processor's exit code (the
   // command's own), or -1 when it could not be started.
   virtual int run_command_line(const std::string& line, ConsoleSink* console) = 0;
+  // Starts the protocol driver as spawn() does; when the caller is on our
+  // standard input/output, the driver gets that line as its own and only
+  // its standard error reaches `console`.
+  virtual int spawn_driver(const std::string& program, const std::vector<std::string>& args,
+                           ConsoleSink* console) {
+    return spawn(program, args, console);
+  }
 };
 
 class HostProcesses : public Processes {
  public:
   // `keyboard_fd`: the local terminal's input, forwarded to the child while it
   // runs; -1 when there is no local terminal (the child reads end of input).
-  explicit HostProcesses(int keyboard_fd = -1) : keyboard_fd_(keyboard_fd) {}
+  // `handed_down`: the descriptors the BBS handed down (ascending), which
+  // every child inherits; all others of ours are closed on exec.
+  explicit HostProcesses(int keyboard_fd = -1, std::vector<int> handed_down = {})
+      : keyboard_fd_(keyboard_fd), handed_down_(std::move(handed_down)) {}
   int spawn(const std::string& program, const std::vector<std::string>& args,
             ConsoleSink* console) override;
   int run_command_line(const std::string& line, ConsoleSink* console) override;
+  int spawn_driver(const std::string& program, const std::vector<std::string>& args,
+                   ConsoleSink* console) override;
+  // The caller is on standard input/output: the driver is given the line.
+  void set_driver_line(const ChildLine& line) { driver_line_ = line; }
 
  private:
+  int run(const std::string& program, const std::vector<std::string>& args, ConsoleSink* console,
+          const ChildLine* line);
+
   int keyboard_fd_;
+  std::vector<int> handed_down_;
+  std::optional<ChildLine> driver_line_;
 };
 
 }  // namespace trevask

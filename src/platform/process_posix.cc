@@ -42,15 +42,27 @@ int lift(int fd) {
   return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 3);
 }
 
-// Marks every descriptor from 3 on close-on-exec, so that the child
-// inherits only its three standard handles whatever the rest of the program
-// forgot to mark.
-void mark_rest_cloexec(int max_fd) {
-  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-  for (int fd = 3; fd < max_fd; ++fd) {
-    int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+void mark_cloexec(unsigned first, unsigned last, int max_fd) {
+  if (close_range(first, last, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (unsigned fd = first; fd <= last && fd < static_cast<unsigned>(max_fd); ++fd) {
+    int flags = fcntl(static_cast<int>(fd), F_GETFD);
+    if (flags >= 0) fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
   }
+}
+
+// Marks every descriptor from 3 on close-on-exec but those the BBS handed
+// down, so that the child inherits its three standard handles and the BBS's
+// descriptors, whatever the rest of the program forgot to mark.
+void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
+  unsigned first = 3;
+  if (handed_down != nullptr) {
+    for (int kept : *handed_down) {
+      if (kept < static_cast<int>(first)) continue;
+      if (static_cast<unsigned>(kept) > first) mark_cloexec(first, kept - 1U, max_fd);
+      first = static_cast<unsigned>(kept) + 1;
+    }
+  }
+  mark_cloexec(first, ~0U, max_fd);
 }
 
 [[noreturn]] void exec_in_child(char* const argv[], const ChildSetup& setup, int max_fd,
@@ -78,7 +90,7 @@ void mark_rest_cloexec(int max_fd) {
     (void)!write(error_pipe, &e, sizeof e);
     _exit(127);
   }
-  mark_rest_cloexec(max_fd);
+  mark_rest_cloexec(setup.handed_down, max_fd);
 
   execvp(argv[0], argv);
   int e = errno;
@@ -168,12 +180,29 @@ bool poll_exit_code(pid_t pid, int& code) {
 
 int HostProcesses::spawn(const std::string& program, const std::vector<std::string>& args,
                          ConsoleSink* console) {
-  if (console != nullptr) return child::run_on_pty(program, args, *console, keyboard_fd_);
+  return run(program, args, console, nullptr);
+}
 
+int HostProcesses::spawn_driver(const std::string& program, const std::vector<std::string>& args,
+                                ConsoleSink* console) {
+  return run(program, args, console, driver_line_ ? &*driver_line_ : nullptr);
+}
+
+int HostProcesses::run(const std::string& program, const std::vector<std::string>& args,
+                       ConsoleSink* console, const ChildLine* line) {
+  if (console != nullptr) {
+    return child::run_on_pty(program, args, *console,
+                             {line ? -1 : keyboard_fd_, &handed_down_, line});
+  }
   child::UniqueFd null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.valid()) return -1;
   child::ChildSetup setup;
   setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_device.get();
+  if (line != nullptr) {
+    setup.stdin_fd = line->in_fd;
+    setup.stdout_fd = line->out_fd;
+  }
+  setup.handed_down = &handed_down_;
   const pid_t pid = child::start_child(program, args, setup);
   if (pid < 0) return -1;
   return child::wait_exit_code(pid);

@@ -255,10 +255,10 @@ class PtyRun {
 }  // namespace
 
 int run_on_pty(const std::string& program, const std::vector<std::string>& args,
-               ConsoleSink& console, int keyboard_fd) {
+               ConsoleSink& console, const PtyOptions& run) {
   Pty pty;
   if (!open_pty(pty, console.columns(), console.rows())) return -1;
-  Keyboard keyboard(keyboard_fd);
+  Keyboard keyboard(run.line ? -1 : run.keyboard_fd);
   UniqueFd null_device;
   if (keyboard.fd() < 0) {
     null_device.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -268,6 +268,11 @@ int run_on_pty(const std::string& program, const std::vector<std::string>& args,
   ChildSetup setup;
   setup.stdin_fd = keyboard.fd() >= 0 ? pty.slave.get() : null_device.get();
   setup.stdout_fd = setup.stderr_fd = setup.controlling_tty = pty.slave.get();
+  if (run.line != nullptr) {
+    setup.stdin_fd = run.line->in_fd;
+    setup.stdout_fd = run.line->out_fd;
+  }
+  setup.handed_down = run.handed_down;
   const pid_t pid = start_child(program, args, setup);
   // From here the child holds the only handles on its terminal, so that its
   // end shows on the master side.

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
+
+#include "platform/line.h"
 
 namespace trevask {
 
@@ -22,11 +25,22 @@ class TerminalOutput {
   virtual void release_keyboard() {}
 };
 
+// What decides where the local screen goes.
+struct ConsolePlan {
+  // TREVASK_CONSOLE: the terminal device of the local screen, or "none" (or
+  // empty) for none; null when it is not set.
+  const char* console = nullptr;
+  // The caller's line as the command line names it, when it does.
+  std::optional<LineEntry> caller_line;
+};
+
 class LocalTerminal : public TerminalOutput {
  public:
-  // Standard output when it is a terminal, else /dev/tty when it opens;
-  // null when there is neither (the program then runs headless).
-  static std::unique_ptr<LocalTerminal> open();
+  // The console `plan.console` names, when set. Else standard output when it
+  // is a terminal, else /dev/tty when it opens; but never the caller's line,
+  // and nothing of our own standard handles when the caller is on them.
+  // Null when there is no console (the program then runs headless).
+  static std::unique_ptr<LocalTerminal> open(const ConsolePlan& plan);
 
   struct Opened {
     int output_fd;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/line_posix.h"
 #include "platform/terminal.h"
 
 namespace trevask {
@@ -67,7 +68,31 @@ bool window_size(int fd, winsize& size) {
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> LocalTerminal::open() {
+namespace {
+
+bool reaches_caller(int fd, const ConsolePlan& plan) {
+  return plan.caller_line && is_caller_line(fd, *plan.caller_line);
+}
+
+// The console the sysop named: a terminal, and not the caller's.
+std::unique_ptr<LocalTerminal> open_named_console(const ConsolePlan& plan) {
+  const std::string path = plan.console;
+  if (path.empty() || path == "none") return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (!isatty(fd) || reaches_caller(fd, plan)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<LocalTerminal>(LocalTerminal::Opened{fd, fd, fd, locale_is_utf8()});
+}
+
+}  // namespace
+
+std::unique_ptr<LocalTerminal> LocalTerminal::open(const ConsolePlan& plan) {
+  if (plan.console != nullptr) return open_named_console(plan);
+  // With the caller on our standard handles, our terminal is the caller's.
+  if (plan.caller_line && plan.caller_line->kind == LineEntry::Kind::stdio) return nullptr;
   int output_fd = -1;
   int owned_fd = -1;
   if (isatty(STDOUT_FILENO)) {
@@ -77,12 +102,16 @@ std::unique_ptr<LocalTerminal> LocalTerminal::open() {
     if (owned_fd < 0) return nullptr;
     output_fd = owned_fd;
   }
+  if (reaches_caller(output_fd, plan)) {
+    if (owned_fd >= 0) ::close(owned_fd);
+    return nullptr;
+  }
   int keyboard_fd = -1;
-  if (isatty(STDIN_FILENO)) {
+  if (isatty(STDIN_FILENO) && !reaches_caller(STDIN_FILENO, plan)) {
     keyboard_fd = STDIN_FILENO;
   } else {
     if (owned_fd < 0) owned_fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    keyboard_fd = owned_fd;
+    if (owned_fd >= 0 && !reaches_caller(owned_fd, plan)) keyboard_fd = owned_fd;
   }
   return std::make_unique<LocalTerminal>(
       Opened{output_fd, keyboard_fd, owned_fd, locale_is_utf8()});

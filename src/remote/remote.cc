@@ -5,12 +5,54 @@
 #include "session/session.h"
 
 namespace trevask {
+namespace {
+
+constexpr uint8_t kUartOpen = 2;
+constexpr uint8_t kFossilOpen = 3;
+constexpr int kRoomWaitMs = 200;
+constexpr int kRoomWaits = 10;
+
+// The kit's write block: all of `text` or, when it does not fit, nothing.
+int write_block(Line& line, std::string_view text) {
+  if (static_cast<int>(text.size()) > line.transmit_free()) return -1;
+  line.write(text);
+  return line.transmit_free();
+}
+
+// The whole text must fit with a byte to spare.
+int16_t send_uart(Session& session, Line& line, std::string_view text) {
+  if (!line.carrier()) return 0;
+  const int length = static_cast<int>(text.size());
+  for (int waits = 0; line.transmit_free() <= length; ++waits) {
+    if (waits == kRoomWaits) return -1;
+    session.kit.delay(kRoomWaitMs);
+  }
+  write_block(line, text);
+  line.purge_input();
+  return 0;
+}
+
+// Room for one character is enough; what the line does not take is not sent.
+int16_t send_fossil(Session& session, Line& line, std::string_view text) {
+  if (!line.carrier()) return 0;
+  for (int waits = 0; line.transmit_free() == 0; ++waits) {
+    if (waits == kRoomWaits) return -1;
+    session.kit.delay(kRoomWaitMs);
+  }
+  line.write(text);
+  line.purge_input();
+  return 0;
+}
+
+}  // namespace
 
 int16_t remote_send(Session& session, std::string_view text) {
-  if (session.config.comm_mode == 0) return 0;
+  const uint8_t mode = session.config.comm_mode;
+  if (mode == 0) return 0;
   if (session.online_window != 0) session.kit.print(session.online_window, text);
-  // No serial line is driven yet: with the link asked for but not open
-  // (comm_mode 1) the caller's text is only shown locally.
+  if (!session.line) return 0;
+  if (mode == kUartOpen) return send_uart(session, *session.line, text);
+  if (mode == kFossilOpen) return send_fossil(session, *session.line, text);
   return 0;
 }
 

@@ -60,7 +60,7 @@ void TerminalDisplay::finish() {
   terminal_.release_keyboard();
 }
 
-LocalScreen::LocalScreen() : terminal_(LocalTerminal::open()) {
+LocalScreen::LocalScreen(const ConsolePlan& plan) : terminal_(LocalTerminal::open(plan)) {
   if (terminal_) display_ = std::make_unique<TerminalDisplay>(*terminal_);
 }
 

@@ -33,7 +33,7 @@ class TerminalDisplay : public Display {
 // (headless).
 class LocalScreen {
  public:
-  LocalScreen();
+  explicit LocalScreen(const ConsolePlan& plan);
   // For the window kit: null when headless.
   Display* display() { return display_.get(); }
   // For the child's keyboard: -1 when headless.

@@ -54,6 +54,10 @@ LogResult append_to_log(Session& session, std::string_view message) {
 
 void report_error(Session& session, std::string_view message) {
   WindowKit& kit = session.kit;
+  if (session.error_echo != nullptr) {
+    *session.error_echo << message << '\n';
+    session.error_echo->flush();
+  }
   int window = open_window(kit, WindowId::error, session.config.screen_base_row);
   kit.write_centred(window, message);
   kit.write_centred(window, "\nPausing for 5 seconds...");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "config/config.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
+#include "platform/line.h"
 #include "platform/process.h"
 #include "screen/window_kit.h"
 #include "session/command_line.h"
@@ -31,6 +34,11 @@ struct Session {
   int online_window = 0;             // handle, once download processing opened it
   Display* display = nullptr;        // the local terminal, when there is one
   LockFile drive_lock;               // the lock group's lock while a copy runs
+  LineOpener* lines = nullptr;       // opens the caller's line by COM number
+  std::unique_ptr<Line> line;        // open while comm_mode is 2 or 3
+  // Where each reported error is also written when nobody can see the
+  // screen (headless, and standard error is not the caller's line).
+  std::ostream* error_echo = nullptr;
 };
 
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends

@@ -77,7 +77,7 @@ int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_f
   const std::optional<std::string>& program = protocol->send_vector.program;
 
   const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
-    return program ? session.processes.spawn(*program, args, console) : -1;
+    return program ? session.processes.spawn_driver(*program, args, console) : -1;
   });
   kit.close(window);
   return static_cast<int16_t>(exit_code);

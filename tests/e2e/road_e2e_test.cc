@@ -155,17 +155,19 @@ class Road {
     testing::write_file(dir / "bbs/TREVASK.CFG", config);
   }
 
-  // Trevask for node 2 with protocol Z on the line's device `line`.
+  // Trevask for node 2 with protocol Z on COM1, mapped to the line's device
+  // `line`.
   ProgramResult run(const std::string& line) {
     ProgramRun run;
     run.argv = {TREVASK_BINARY, "-CD:\\TREVASK.CFG", "-F@DLLIST.TXT", "-TZ",
-                "-N2",          "-P" + line,         "-S38400",       "-E14400"};
+                "-N2",          "-P1",               "-S38400",       "-E14400"};
     run.cwd = dir / "bbs/node2";
     run.env = {{"TREVASK_DRIVE_D", dir / "bbs"},
                {"TREVASK_DRIVE_E", dir / "cdrom"},
                {"PATH", dir / "bin:" + std::string(std::getenv("PATH"))},
                {"ROAD", dir.path()},
-               {"ROAD_ADAPTER", kExamples + "/trevask-sz"}};
+               {"ROAD_ADAPTER", kExamples + "/trevask-sz"},
+               {"TREVASK_COM1", line}};
     // sz keeps its own time-outs and loses its way under a sped-up clock;
     // nothing on this road pauses.
     run.fast_clock = false;
@@ -200,10 +202,10 @@ TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
   EXPECT_EQ(result.exit_code, road.sz_code());
   EXPECT_EQ(result.exit_code, 0);
 
-  // The driver was given host paths: the new list in the node's directory and
-  // the device as -P named it.
+  // The driver was given host paths: the new list in the node's directory,
+  // and the port as -P named it (the adapter finds COM1 in the port map).
   EXPECT_EQ(testing::read_file(road.dir / "sent.args"),
-            "@" + road.dir / "bbs/node2/TREVASK.2\n" + node_end + "\n");
+            "@" + road.dir / "bbs/node2/TREVASK.2\n1\n");
 
   const char* names[] = {"FILE ID.DIZ", "GAMES.ZIP", "NEWS.TXT", "TOOLS.ARJ"};
   for (const char* name : names) {
@@ -262,7 +264,10 @@ TEST(RoadE2e, NoReceiverGivesSzFailureCodePassedThrough) {
 
 TEST(RoadE2e, DriverThatCannotStartEndsWith255AfterCleanUp) {
   Road road("trevask-no-such-driver");
-  const ProgramResult result = road.run(road.dir / "line/node2");
+  const std::string node_end = road.dir / "line/node2";
+  Background line({"socat", "pty,raw,echo=0,link=" + node_end, "SYSTEM:cat >/dev/null"});
+  ASSERT_TRUE(wait_for_file(node_end));
+  const ProgramResult result = road.run(node_end);
   EXPECT_EQ(result.exit_code, 255) << result.output;
   EXPECT_TRUE(testing::file_exists(road.dir / "bbs/TEMP")) << "the files were processed";
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/WORK2"));

@@ -2,6 +2,7 @@
 // processor, and the capture of a child's terminal into a console sink.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -240,6 +241,46 @@ TEST(HostProcessesTest, ChildInheritsOnlyItsStandardHandles) {
   EXPECT_EQ(run_sh(script, nullptr), 0);
   close(leaky[0]);
   close(leaky[1]);
+}
+
+TEST(HostProcessesTest, DescriptorsTheBbsHandedDownReachTheChild) {
+  int handed[2];
+  int ours[2];
+  ASSERT_EQ(pipe(handed), 0);
+  ASSERT_EQ(pipe(ours), 0);  // deliberately without close-on-exec, as the BBS's
+  const std::string script = "[ -e /proc/$$/fd/" + std::to_string(handed[1]) +
+                             " ] && [ ! -e /proc/$$/fd/" + std::to_string(ours[1]) +
+                             " ] && printf sent >&" + std::to_string(handed[1]);
+  HostProcesses processes(-1, {handed[1]});
+  RecordingSink sink;
+  EXPECT_EQ(processes.spawn("/bin/sh", {"-c", script}, &sink), 0) << sink.output;
+  EXPECT_EQ(processes.spawn("/bin/sh", {"-c", script}, nullptr), 0);
+  char got[16] = {};
+  EXPECT_EQ(read(handed[0], got, sizeof got), 8);
+  EXPECT_STREQ(got, "sentsent");
+  for (int fd : {handed[0], handed[1], ours[0], ours[1]}) close(fd);
+}
+
+TEST(HostProcessesTest, DriverOnTheCallersLineHasOnlyItsErrorsCaptured) {
+  int caller[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, caller), 0);
+  HostProcesses processes;
+  processes.set_driver_line(ChildLine{caller[0], caller[0]});
+  ASSERT_EQ(write(caller[1], "ack", 3), 3);
+  shutdown(caller[1], SHUT_WR);
+  RecordingSink sink;
+  const std::string script =
+      "read -r answer; printf 'to caller %s' \"$answer\"; printf progress >&2";
+  EXPECT_EQ(processes.spawn_driver("/bin/sh", {"-c", script}, &sink), 0);
+  EXPECT_EQ(sink.output, "progress");
+  char got[32] = {};
+  EXPECT_EQ(read(caller[1], got, sizeof got), 13);
+  EXPECT_STREQ(got, "to caller ack");
+  // Archivers still run on the captured terminal.
+  EXPECT_EQ(processes.spawn("/bin/sh", {"-c", "printf archiver"}, &sink), 0);
+  EXPECT_EQ(sink.output, "progressarchiver");
+  close(caller[0]);
+  close(caller[1]);
 }
 
 TEST(HostProcessesTest, ReturnsWhenChildEndsThoughItLeftTheTerminalOpen) {

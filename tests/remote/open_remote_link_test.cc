@@ -1,0 +1,145 @@
+// Opening the caller's line: the checks in their order, with their messages
+// and exit code, and which COM port of the map each command line opens.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "remote/remote.h"
+#include "support/fake_line.h"
+#include "support/test_session.h"
+
+namespace trevask::testing {
+namespace {
+
+constexpr const char* kNoInfo = "ERROR: No communication information defined...continuing";
+constexpr const char* kCantOpenCom = "ERROR: Can't open COM port";
+
+struct Case {
+  const char* port;   // -P, null: not given
+  const char* speed;  // -S, null: not given
+  int16_t fossil;     // -X, 200: not given
+  const char* message;
+  int16_t code;
+  uint8_t comm_mode;       // afterwards
+  std::optional<int> com;  // the COM port opened
+  long format_speed = 0;   // the line format's speed, on the UART path
+  bool refuse = false;     // the line cannot be opened
+};
+
+std::string log_messages(const TestSession& ts) {
+  const std::string log = read_file(ts.dir() / "c/TREVASK.LOG");
+  std::string messages;
+  for (std::size_t at = log.find("\r\n   "); at != std::string::npos;
+       at = log.find("\r\n   ", at + 1)) {
+    const std::size_t end = log.find("\r\n", at + 5);
+    messages += log.substr(at + 5, end - at - 5) + "|";
+  }
+  return messages;
+}
+
+TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
+  const Case cases[] = {
+      {"1", "38400", 200, "", 0, 2, 1, 38400},
+      {"2", "38400", 200, "", 0, 2, 2, 38400},
+      {"12", "38400", 200, "", 0, 2, 1, 38400},
+      {"3E8,4", "38400", 200, "", 0, 2, 3, 38400},
+      {"2E8,5", "38400", 200, "", 0, 2, 4, 38400},
+      {"2e8,05", "38400", 200, "", 0, 2, 4, 38400},
+      {"3E8,9", "38400", 200, "ERROR: Invalid IRQ number '9'", 125, 1, {}},
+      {"3E8", "38400", 200, "ERROR: Invalid IRQ number '0'", 125, 1, {}},
+      {"3", "38400", 200, "ERROR: Invalid IRQ number '0'", 125, 1, {}},
+      {"3E8,9", "299", 200, "ERROR: Invalid IRQ number '9'", 125, 1, {}},
+      {"1", "300", 200, "", 0, 2, 1, 300},
+      {"1", "900", 200, "", 0, 2, 1, 900},
+      {"1", "2400", 200, "", 0, 2, 1, 2400},
+      {"1", "14400", 200, "", 0, 2, 1, 14400},
+      {"1", "115200", 200, "", 0, 2, 1, 115200},
+      {"1", "299", 200, "ERROR: Invalid DTE speed '299'", 125, 1, {}},
+      {"1", "1000", 200, "ERROR: Invalid DTE speed '1000'", 125, 1, {}},
+      {"1", "115500", 200, "ERROR: Invalid DTE speed '115500'", 125, 1, {}},
+      {"1", "230400", 200, "ERROR: Invalid DTE speed '230400'", 125, 1, {}},
+      {"1", "", 200, "ERROR: Invalid DTE speed '0'", 125, 1, {}},
+      // The speed check passes; the kit refuses the line format text.
+      {"1", " 38400", 200, kCantOpenCom, 125, 1, {}},
+      {"1", "0038400", 200, kCantOpenCom, 125, 1, {}},
+      {"1", "+38400", 200, kCantOpenCom, 125, 1, {}},
+      {"1", "38400bps", 200, kCantOpenCom, 125, 1, {}},
+      // A base address that is no PC's COM port has no line.
+      {"2F0,4", "38400", 200, kCantOpenCom, 125, 1, {}},
+      {"1", "38400", 200, kCantOpenCom, 125, 1, 1, 38400, true},
+      // The UART wins over the FOSSIL; without a speed the FOSSIL is used.
+      {"2", "19200", 1, "", 0, 2, 2, 19200},
+      {"1", nullptr, 1, "", 0, 3, 2},
+      {nullptr, nullptr, 0, "", 0, 3, 1},
+      {nullptr, nullptr, 7, "", 0, 3, 8},
+      {nullptr, nullptr, 3, "ERROR: Can't open FOSSIL port", 125, 1, 4, 0, true},
+      {"1", nullptr, 200, kNoInfo, 0, 0, {}},
+      {nullptr, "38400", 200, kNoInfo, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "-P" << (c.port ? c.port : "(none)") << " -S"
+                                      << (c.speed ? c.speed : "(none)") << " -X" << c.fossil);
+    TestSession ts;
+    ts.config().log_file = "C:\\TREVASK.LOG";
+    ts.config().comm_mode = 1;
+    FakeLineState state{ts.clock()};
+    FakeLineOpener opener{state};
+    opener.refuse = c.refuse;
+    ts.session().lines = &opener;
+    CommandLine& cl = ts.session().command_line;
+    if (c.port) cl.port_spec = c.port;
+    if (c.speed) cl.dte_speed = c.speed;
+    cl.fossil_port = c.fossil;
+
+    EXPECT_EQ(open_remote_link(ts.session()), c.code);
+    EXPECT_EQ(log_messages(ts), *c.message ? std::string(c.message) + "|" : "");
+    EXPECT_EQ(ts.config().comm_mode, c.comm_mode);
+    EXPECT_EQ(opener.opened_com, c.com);
+    EXPECT_EQ(opener.opened_format ? opener.opened_format->speed : 0, c.format_speed);
+    EXPECT_EQ(ts.session().line != nullptr, c.comm_mode >= 2);
+    if (c.refuse && c.fossil != 200 && !c.speed) {
+      EXPECT_EQ(cl.fossil_port, 200);
+    }
+  }
+}
+
+TEST(OpenRemoteLinkTest, WithoutComIoThePortOptionsAreIgnored) {
+  for (const char* port : {"1", "3E8,9", "9"}) {
+    SCOPED_TRACE(port);
+    TestSession ts;
+    ts.config().log_file = "C:\\TREVASK.LOG";
+    FakeLineState state{ts.clock()};
+    FakeLineOpener opener{state};
+    ts.session().lines = &opener;
+    ts.session().command_line.port_spec = port;
+    ts.session().command_line.dte_speed = "299";
+    ts.session().command_line.fossil_port = 2;
+    EXPECT_EQ(open_remote_link(ts.session()), 0);
+    EXPECT_EQ(ts.config().comm_mode, 0);
+    EXPECT_FALSE(opener.opened_com.has_value());
+    EXPECT_EQ(log_messages(ts), "");
+  }
+}
+
+TEST(CallerComTest, NamesTheMapEntryWhateverComIoSays) {
+  struct Row {
+    const char* port;
+    const char* speed;
+    int16_t fossil;
+    std::optional<int> com;
+  };
+  const Row rows[] = {{"1", "38400", 200, 1},   {"2E8,5", "2400", 200, 4},
+                      {"2F0,3", "2400", 5, {}}, {"7", nullptr, 0, 1},
+                      {nullptr, nullptr, 7, 8}, {nullptr, nullptr, 200, {}}};
+  for (const Row& r : rows) {
+    CommandLine cl;
+    if (r.port) cl.port_spec = r.port;
+    if (r.speed) cl.dte_speed = r.speed;
+    cl.fossil_port = r.fossil;
+    EXPECT_EQ(caller_com(cl), r.com) << (r.port ? r.port : "-") << " " << r.fossil;
+  }
+}
+
+}  // namespace
+}  // namespace trevask::testing
