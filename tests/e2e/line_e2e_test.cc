@@ -1,0 +1,481 @@
+// The caller's line through the built program, over the three kinds a BBS
+// on Linux hands down: a serial device (a socat pseudo-terminal pair), a
+// socket handed down as a descriptor, and standard input/output. The test
+// is the caller: it reads the other end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace trevask {
+namespace {
+
+using testing::TempDir;
+
+const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
+const char kProc[] = "Preparing your files";
+const char kDl[] = "Start your download now";
+// The number the BBS's socket has in the program, as a BBS passes it in -P.
+constexpr int kSocketFd = 7;
+
+// Writes a mark to the caller's line, however it is named to it, and its
+// progress to standard error.
+constexpr const char* kMarkLine = R"sh(#!/bin/bash
+line=$1
+case $line in ''|*[!0-9]*) ;; *) eval "line=\${TREVASK_COM$line}" ;; esac
+printf 'driver progress' >&2
+case $line in
+  stdio) printf '<DRIVER>' ;;
+  fd:*) printf '<DRIVER>' >&"${line#fd:}" ;;
+  *) printf '<DRIVER>' > "$line" ;;
+esac
+)sh";
+
+// What the caller is sent for the two files A.TXT and B.TXT.
+std::string expected_prompts() {
+  return std::string("\n\r") + kProc + "\n\r   A.TXT." + "\n\r   B.TXT." + "\n\r" + kDl + "\n\r";
+}
+
+bool wait_for_file(const std::string& path) {
+  for (int i = 0; i < 250 && !testing::file_exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return testing::file_exists(path);
+}
+
+// A program beside the test (socat, rz), ended when it goes out of scope.
+class Background {
+ public:
+  // `fds`: the descriptors of the test that become the program's 0 and 1.
+  explicit Background(const std::vector<std::string>& argv, int io_fd = -1,
+                      const std::string& cwd = "") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (io_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, io_fd, 0);
+      posix_spawn_file_actions_adddup2(&actions, io_fd, 1);
+    }
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Background() { stop(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool ended_within(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid_ <= 0;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The caller's end of the line, read as it comes until stopped.
+class Caller {
+ public:
+  explicit Caller(int fd) : fd_(fd) {
+    thread_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t got = read(fd_, buffer, sizeof buffer);
+        if (got <= 0) {
+          if (got < 0 && errno == EINTR) continue;
+          break;
+        }
+        received_.append(buffer, static_cast<size_t>(got));
+      }
+    });
+  }
+  ~Caller() { finish(); }
+  // What arrived, once the line has been quiet a moment.
+  std::string finish() {
+    if (thread_.joinable()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop_ = true;
+      thread_.join();
+    }
+    return received_;
+  }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::string received_;
+  std::thread thread_;
+};
+
+struct NodeRun {
+  int exit_code = -1;
+  std::string output;  // what the program wrote to standard error (and out, when not the line)
+  std::chrono::milliseconds took{0};
+};
+
+enum class Kind { device, socket, stdio };
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::device:
+      return "Device";
+    case Kind::socket:
+      return "Socket";
+    case Kind::stdio:
+      return "Stdio";
+  }
+  return "";
+}
+
+// One node's BBS: the files A.TXT and B.TXT on drive C, a configuration
+// with COMM_IO and the two prompts, and protocol Z running `driver`.
+class Node {
+ public:
+  Node() {
+    testing::make_dirs(dir / "c/files");
+    testing::make_dirs(dir / "bin");
+    testing::make_dirs(dir / "received");
+    testing::write_file(dir / "c/files/A.TXT", "Alpha file.\r\n" + std::string(5000, 'a'));
+    testing::write_file(dir / "c/files/B.TXT", std::string(70000, 'b') + "\x18*\x11\x13 end");
+    testing::write_file(dir / "c/DL.LST", dir / "c/files/A.TXT\n" + dir / "c/files/B.TXT\n");
+    testing::write_file(dir / "bin/mark-line", kMarkLine);
+    std::filesystem::permissions(dir / "bin/mark-line", std::filesystem::perms::owner_all);
+  }
+
+  void configure(const std::string& comm_io, const std::string& prot_send) {
+    testing::write_file(dir / "c/TREVASK.CFG",
+                        "WORK_DIR C:\\TEMP\\\n"
+                        "LOG_FILE C:\\TREVASK.LOG\n"
+                        "PROC_DRIVE C\n"
+                        "COMM_IO " +
+                            comm_io +
+                            "\n"
+                            "PROC_PROMPT " +
+                            kProc +
+                            "\n"
+                            "DL_PROMPT " +
+                            kDl +
+                            "\n"
+                            "PROTOCOL Z\n"
+                            "PROT_SEND " +
+                            prot_send + "\n");
+  }
+
+  // Runs Trevask with `args` after the usual ones. `line_fd`, when given, is
+  // handed down as descriptor kSocketFd, or, with `on_stdio`, becomes its
+  // standard input and output.
+  NodeRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              int line_fd, bool on_stdio, bool fast_clock = true) {
+    std::vector<std::string> argv;
+    if (fast_clock) argv = {"faketime", "-f", "+0 x50"};
+    for (const char* a : {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@C:\\DL.LST", "-TZ", "-N1"}) {
+      argv.push_back(a);
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::map<std::string, std::string> all = {
+        {"TREVASK_DRIVE_C", dir / "c"},
+        {"PATH", dir / "bin:" + kExamples + ":" + std::getenv("PATH")},
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    for (const auto& [k, v] : env) all[k] = v;
+
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();  // no controlling terminal: nothing but the line and stderr
+      const int null_in = open("/dev/null", O_RDONLY);
+      const int line = line_fd >= 0 ? fcntl(line_fd, F_DUPFD, 100) : -1;
+      const int err = fcntl(out[1], F_DUPFD, 100);
+      dup2(on_stdio ? line : null_in, 0);
+      dup2(on_stdio ? line : err, 1);
+      dup2(err, 2);
+      if (line >= 0 && !on_stdio) dup2(line, kSocketFd);
+      // Nothing else of the test's reaches the program: the caller's end
+      // above all, or its hanging up would go unseen.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != kSocketFd || line < 0 || on_stdio) close(fd);
+      }
+      if (chdir((dir / "c").c_str()) != 0) _exit(126);
+      std::vector<std::string> env_strings;
+      for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!all.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
+      }
+      for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
+      std::vector<char*> envp;
+      for (auto& s : env_strings) envp.push_back(s.data());
+      envp.push_back(nullptr);
+      std::vector<char*> cargs;
+      for (auto& a : argv) cargs.push_back(a.data());
+      cargs.push_back(nullptr);
+      environ = envp.data();
+      execvp(cargs[0], cargs.data());
+      _exit(127);
+    }
+    close(out[1]);
+    NodeRun result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return result;
+  }
+
+  std::string log() const {
+    const std::string path = dir / "c/TREVASK.LOG";
+    return testing::file_exists(path) ? testing::read_file(path) : "";
+  }
+
+  TempDir dir;
+};
+
+// The caller's line of one kind: the program's end and the caller's end.
+struct Line {
+  explicit Line(Kind kind_in, const std::string& dir) : kind(kind_in) {
+    if (kind == Kind::device) {
+      node_end = dir + "/node1";
+      const std::string caller_end = dir + "/caller";
+      socat = std::make_unique<Background>(std::vector<std::string>{
+          "socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
+      if (wait_for_file(node_end) && wait_for_file(caller_end)) {
+        caller_fd = open(caller_end.c_str(), O_RDWR | O_NOCTTY);
+      }
+      return;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+      program_fd = ends[0];
+      caller_fd = ends[1];
+    }
+  }
+  ~Line() {
+    if (program_fd >= 0) close(program_fd);
+    if (caller_fd >= 0) close(caller_fd);
+  }
+
+  Kind kind;
+  std::string node_end;  // device: the path the program opens
+  std::unique_ptr<Background> socat;
+  int program_fd = -1;  // socket, stdio: handed to the program
+  int caller_fd = -1;
+};
+
+// How each kind of line is named to the program, on the UART path (-P and
+// -S) and the FOSSIL path (-X0), and how the driver is told of it.
+struct Wiring {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;
+  std::string driver_line;  // the line argument of the driver
+};
+
+Wiring wiring(const Line& line, bool fossil) {
+  Wiring w;
+  switch (line.kind) {
+    case Kind::device:
+      w.args = fossil ? std::vector<std::string>{"-P1", "-X0"}
+                      : std::vector<std::string>{"-P1", "-S38400", "-E14400"};
+      w.env = {{"TREVASK_COM1", line.node_end}};
+      w.driver_line = "@PORT@";
+      break;
+    case Kind::socket:
+      // Either the map names the descriptor, or -P gives its number.
+      w.args = fossil ? std::vector<std::string>{"-P" + std::to_string(kSocketFd), "-X0"}
+                      : std::vector<std::string>{"-P2E8,5", "-S19200"};
+      w.env = {{fossil ? "TREVASK_COM1" : "TREVASK_COM4",
+                fossil ? "fd:P" : "fd:" + std::to_string(kSocketFd)}};
+      w.driver_line = fossil ? "fd:@PORT@" : "fd:" + std::to_string(kSocketFd);
+      break;
+    case Kind::stdio:
+      w.args =
+          fossil ? std::vector<std::string>{"-X1"} : std::vector<std::string>{"-P2", "-S115200"};
+      w.env = {{"TREVASK_COM2", "stdio"}};
+      w.driver_line = "stdio";
+      break;
+  }
+  return w;
+}
+
+class LineE2e : public ::testing::TestWithParam<std::tuple<Kind, bool>> {};
+
+TEST_P(LineE2e, CallerReceivesThePromptsAndThenOnlyTheDriver) {
+  const auto [kind, fossil] = GetParam();
+  Node node;
+  Line line(kind, node.dir / "");
+  ASSERT_GE(line.caller_fd, 0);
+  const Wiring w = wiring(line, fossil);
+  node.configure("Y", "mark-line " + w.driver_line);
+  termios device_before{};
+  int device_fd = -1;
+  if (kind == Kind::device) {
+    device_fd = open(line.node_end.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(tcgetattr(device_fd, &device_before), 0);
+  }
+  const int flags_before = line.program_fd >= 0 ? fcntl(line.program_fd, F_GETFL) : 0;
+
+  Caller caller(line.caller_fd);
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, kind == Kind::stdio);
+  const std::string received = caller.finish();
+
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(received, expected_prompts() + "<DRIVER>");
+  EXPECT_EQ(node.log(), "");
+  // The driver's standard error went to its window, not to the caller; with
+  // no screen to draw on, nothing else of ours reached standard error.
+  EXPECT_EQ(run.output, "");
+  if (kind == Kind::device) {
+    termios after{};
+    ASSERT_EQ(tcgetattr(device_fd, &after), 0);
+    EXPECT_EQ(std::memcmp(&device_before, &after, sizeof after), 0) << "settings put back";
+    close(device_fd);
+  } else {
+    EXPECT_EQ(fcntl(line.program_fd, F_GETFL), flags_before) << "handed-down line unchanged";
+    EXPECT_GE(fcntl(line.program_fd, F_GETFD), 0);
+  }
+}
+
+TEST_P(LineE2e, ZmodemDownloadReachesRzByteForByte) {
+  const auto [kind, fossil] = GetParam();
+  // One transfer a kind of line; over the socket the driver is given the
+  // descriptor's number through @PORT@.
+  if (fossil != (kind == Kind::socket)) GTEST_SKIP() << "one transfer a kind of line is enough";
+  Node node;
+  Line line(kind, node.dir / "");
+  ASSERT_GE(line.caller_fd, 0);
+  const Wiring w = wiring(line, fossil);
+  node.configure("Y", "trevask-sz @FILE@ " + w.driver_line);
+  const std::string received_dir = node.dir / "received";
+  Background rz({"sh", "-c", "exec rz -y 2>../rz.log"}, line.caller_fd, received_dir);
+
+  // sz keeps its own time-outs, which a sped-up clock confuses.
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, kind == Kind::stdio, false);
+  EXPECT_EQ(run.exit_code, 0) << run.output << node.log();
+  // sz has every file acknowledged before it ends; a hang-up spares rz the
+  // wait for a sign-off that may get lost.
+  if (!rz.ended_within(std::chrono::seconds(2))) {
+    if (line.socat) line.socat->stop();
+    shutdown(line.caller_fd, SHUT_RDWR);
+  }
+  rz.stop();
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    const std::string got = received_dir + "/" + name;
+    ASSERT_TRUE(testing::file_exists(got)) << name << "\n" << run.output;
+    EXPECT_EQ(testing::read_file(got), testing::read_file(node.dir / "c/files/" + name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeKinds, LineE2e,
+                         ::testing::Combine(::testing::Values(Kind::device, Kind::socket,
+                                                              Kind::stdio),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(kind_name(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) ? "Fossil" : "Uart");
+                         });
+
+TEST(LineE2eCaller, GoneCallerIsSentNothingAndDoesNotSlowTheRun) {
+  Node node;
+  Line line(Kind::socket, node.dir / "");
+  const Wiring w = wiring(line, false);
+  node.configure("Y", "true");
+  close(line.caller_fd);
+  line.caller_fd = -1;
+  // The real clock: a single wait for room would show.
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, false, false);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_LT(run.took, std::chrono::milliseconds(1500));
+  EXPECT_EQ(node.log(), "");
+}
+
+TEST(LineE2eCaller, CallerWhoStopsReadingDoesNotStopTheRun) {
+  Node node;
+  Line line(Kind::socket, node.dir / "");
+  const Wiring w = wiring(line, false);
+  node.configure("Y", "mark-line " + w.driver_line);
+  // Nobody reads the caller's end until the run is over.
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, false);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  Caller caller(line.caller_fd);
+  const std::string received = caller.finish();
+  // What went out before the line was full, then nothing until the driver.
+  EXPECT_LT(received.size(), expected_prompts().size() + 8);
+  EXPECT_EQ(received.substr(0, 2), "\n\r");
+  EXPECT_EQ(received.substr(received.size() - 8), "<DRIVER>");
+}
+
+TEST(LineE2eCaller, CallerOnStdioWithoutComIoGetsNoWindowsButTheDriver) {
+  Node node;
+  Line line(Kind::stdio, node.dir / "");
+  const Wiring w = wiring(line, false);
+  node.configure("N", "mark-line " + w.driver_line);
+  Caller caller(line.caller_fd);
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, true);
+  EXPECT_EQ(caller.finish(), "<DRIVER>");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) {
+  Node node;
+  Line line(Kind::stdio, node.dir / "");
+  const Wiring w = wiring(line, true);
+  node.configure("Y", "mark-line " + w.driver_line);
+  {
+    Caller caller(line.caller_fd);
+    std::vector<std::string> bad_port = w.args;
+    bad_port.push_back("-P3E8,9");
+    bad_port.push_back("-S38400");
+    std::map<std::string, std::string> env = w.env;
+    env["TREVASK_COM3"] = "stdio";
+    const NodeRun run = node.run(bad_port, env, line.program_fd, true);
+    EXPECT_EQ(run.exit_code, 125);
+    EXPECT_EQ(run.output, "ERROR: Invalid IRQ number '9'\n");
+    EXPECT_EQ(caller.finish(), "");
+  }
+  std::filesystem::remove(node.dir / "c/TREVASK.CFG");
+  Caller caller(line.caller_fd);
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, true);
+  EXPECT_EQ(run.exit_code, 102);
+  EXPECT_EQ(run.output, "ERROR: Can't open configuration file\n");
+  EXPECT_EQ(caller.finish(), "");
+}
+
+}  // namespace
+}  // namespace trevask
