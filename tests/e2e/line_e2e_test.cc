@@ -147,7 +147,7 @@ struct NodeRun {
   std::chrono::milliseconds took{0};
 };
 
-enum class Kind { device, socket, stdio };
+enum class Kind { device, socket, stdio, stdio_terminal };
 const char* kind_name(Kind kind) {
   switch (kind) {
     case Kind::device:
@@ -156,6 +156,8 @@ const char* kind_name(Kind kind) {
       return "Socket";
     case Kind::stdio:
       return "Stdio";
+    case Kind::stdio_terminal:
+      return "StdioTerminal";
   }
   return "";
 }
@@ -281,6 +283,17 @@ struct Line {
       }
       return;
     }
+    if (kind == Kind::stdio_terminal) {
+      // A telnet or SSH caller on a pseudo-terminal, set raw by the BBS.
+      caller_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (caller_fd < 0 || grantpt(caller_fd) != 0 || unlockpt(caller_fd) != 0) return;
+      program_fd = open(ptsname(caller_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios raw{};
+      tcgetattr(program_fd, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(program_fd, TCSANOW, &raw);
+      return;
+    }
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
       program_fd = ends[0];
@@ -325,6 +338,7 @@ Wiring wiring(const Line& line, bool fossil) {
       w.driver_line = fossil ? "fd:@PORT@" : "fd:" + std::to_string(kSocketFd);
       break;
     case Kind::stdio:
+    case Kind::stdio_terminal:
       w.args =
           fossil ? std::vector<std::string>{"-X1"} : std::vector<std::string>{"-P2", "-S115200"};
       w.env = {{"TREVASK_COM2", "stdio"}};
@@ -352,7 +366,8 @@ TEST_P(LineE2e, CallerReceivesThePromptsAndThenOnlyTheDriver) {
   const int flags_before = line.program_fd >= 0 ? fcntl(line.program_fd, F_GETFL) : 0;
 
   Caller caller(line.caller_fd);
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, kind == Kind::stdio);
+  const bool on_stdio = kind == Kind::stdio || kind == Kind::stdio_terminal;
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, on_stdio);
   const std::string received = caller.finish();
 
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -386,7 +401,8 @@ TEST_P(LineE2e, ZmodemDownloadReachesRzByteForByte) {
   Background rz({"sh", "-c", "exec rz -y 2>../rz.log"}, line.caller_fd, received_dir);
 
   // sz keeps its own time-outs, which a sped-up clock confuses.
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, kind == Kind::stdio, false);
+  const bool on_stdio = kind == Kind::stdio || kind == Kind::stdio_terminal;
+  const NodeRun run = node.run(w.args, w.env, line.program_fd, on_stdio, false);
   EXPECT_EQ(run.exit_code, 0) << run.output << node.log();
   // sz has every file acknowledged before it ends; a hang-up spares rz the
   // wait for a sign-off that may get lost.
@@ -404,7 +420,7 @@ TEST_P(LineE2e, ZmodemDownloadReachesRzByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(ThreeKinds, LineE2e,
                          ::testing::Combine(::testing::Values(Kind::device, Kind::socket,
-                                                              Kind::stdio),
+                                                              Kind::stdio, Kind::stdio_terminal),
                                             ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(kind_name(std::get<0>(info.param))) +
