@@ -457,6 +457,30 @@ TEST(LineE2eCaller, CallerWhoStopsReadingDoesNotStopTheRun) {
   EXPECT_EQ(received.substr(received.size() - 8), "<DRIVER>");
 }
 
+TEST(LineE2eCaller, LocalScreenGoesToTheConsoleNamedAndNeverToTheCaller) {
+  Node node;
+  Line line(Kind::stdio_terminal, node.dir / "");
+  const Wiring w = wiring(line, false);
+  node.configure("Y", "mark-line " + w.driver_line);
+  const int console_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(console_master, 0);
+  ASSERT_EQ(grantpt(console_master), 0);
+  ASSERT_EQ(unlockpt(console_master), 0);
+  std::map<std::string, std::string> env = w.env;
+  env["TREVASK_CONSOLE"] = ptsname(console_master);
+  Caller caller(line.caller_fd);
+  Caller console(console_master);
+  const NodeRun run = node.run(w.args, env, line.program_fd, true);
+  EXPECT_EQ(caller.finish(), expected_prompts() + "<DRIVER>");
+  // The screen is drawn by changes, so only whole words stand together.
+  const std::string screen = console.finish();
+  EXPECT_NE(screen.find("Trevask"), std::string::npos) << "the title window";
+  EXPECT_NE(screen.find("Preparing"), std::string::npos) << "the online user window";
+  EXPECT_NE(screen.find("progress"), std::string::npos) << "the driver's errors";
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  close(console_master);
+}
+
 TEST(LineE2eCaller, CallerOnStdioWithoutComIoGetsNoWindowsButTheDriver) {
   Node node;
   Line line(Kind::stdio, node.dir / "");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,16 @@ TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
   EXPECT_EQ(testing::read_file(t.dir() / "c/bbs/TREVASK.LOG"),
             entry("07-04-95 14:03:22", 3, "ERROR: Can't copy requested file 'A%S.ZIP'"));
+}
+
+TEST(ReportError, HeadlessRunAlsoWritesEachReportWhereTheSysopReadsIt) {
+  TestSession t;
+  std::ostringstream echo;
+  t.session().error_echo = &echo;
+  report_error(t.session(), "ERROR: Can't open COM port");
+  report_error(t.session(), "ERROR: Can't open prompt text file");
+  EXPECT_EQ(echo.str(), "ERROR: Can't open COM port\nERROR: Can't open prompt text file\n");
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open prompt text file")) << "shown as ever";
 }
 
 TEST(ReportError, YearFieldIsYearsSince1900) {
