@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/file_io.h"
 #include "platform/lock_file.h"
 #include "platform/private_dir.h"
 
@@ -81,7 +82,7 @@ class DosFile {
 
  private:
   friend class DosFs;
-  DosFile(int fd, std::shared_ptr<OpenFiles> registry);
+  DosFile(int fd, FileIo& io, std::shared_ptr<OpenFiles> registry);
   void take_over(DosFile& other) noexcept;
   // Gives back the bytes read ahead for text reads, so that raw reads and
   // writes carry on where the text reads stopped.
@@ -89,6 +90,7 @@ class DosFile {
   // The byte `ahead` places past the text read position; -1 at end of file.
   int peek_text(std::size_t ahead);
   int fd_ = -1;
+  FileIo* io_ = nullptr;
   std::shared_ptr<OpenFiles> registry_;
   // Text-mode read-ahead: raw bytes, translated as they are taken.
   std::string text_buffer_;
@@ -98,7 +100,8 @@ class DosFile {
 
 class DosFs {
  public:
-  explicit DosFs(DriveMap drives);
+  // `io` carries the bytes of every file opened here.
+  explicit DosFs(DriveMap drives, FileIo& io = posix_file_io());
 
   const DriveMap& drives() const { return drives_; }
   char current_drive() const { return drives_.current_drive(); }
@@ -149,6 +152,7 @@ class DosFs {
   bool is_held_dir(std::string_view dos_path) const;
 
   DriveMap drives_;
+  FileIo& io_;
   std::shared_ptr<OpenFiles> registry_;
   PrivateDir held_;
   std::string held_dos_;  // its DOS path, upper case with backslashes

@@ -76,8 +76,8 @@ int open_flags(Access access, bool create) {
 
 }  // namespace
 
-DosFile::DosFile(int fd, std::shared_ptr<OpenFiles> registry)
-    : fd_(fd), registry_(std::move(registry)) {
+DosFile::DosFile(int fd, FileIo& io, std::shared_ptr<OpenFiles> registry)
+    : fd_(fd), io_(&io), registry_(std::move(registry)) {
   registry_->files.insert(this);
 }
 
@@ -99,6 +99,7 @@ DosFile::~DosFile() {
 
 void DosFile::take_over(DosFile& other) noexcept {
   fd_ = other.fd_;
+  io_ = other.io_;
   registry_ = std::move(other.registry_);
   text_buffer_ = std::move(other.text_buffer_);
   text_pos_ = other.text_pos_;
@@ -129,10 +130,7 @@ void DosFile::drop_read_ahead() {
 long DosFile::read(void* buffer, std::size_t count) {
   if (fd_ < 0) return -1;
   drop_read_ahead();
-  ssize_t n;
-  do n = ::read(fd_, buffer, count);
-  while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
+  return io_->read(fd_, buffer, count);
 }
 
 long DosFile::write(const void* data, std::size_t count) {
@@ -141,8 +139,7 @@ long DosFile::write(const void* data, std::size_t count) {
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::write(fd_, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
+    long n = io_->write(fd_, bytes + done, count - done);
     // A short count tells the caller the disk is full; -1 only when nothing
     // at all was written.
     if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
@@ -156,10 +153,7 @@ long DosFile::copy_from(DosFile& source, std::size_t count) {
   if (fd_ < 0 || source.fd_ < 0) return -1;
   drop_read_ahead();
   source.drop_read_ahead();
-  ssize_t n;
-  do n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, count, 0);
-  while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
+  return io_->copy(source.fd_, fd_, count);
 }
 
 int DosFile::peek_text(std::size_t ahead) {
@@ -167,9 +161,7 @@ int DosFile::peek_text(std::size_t ahead) {
     text_buffer_.erase(0, text_pos_);
     text_pos_ = 0;
     char chunk[kTextChunk];
-    ssize_t n;
-    do n = ::read(fd_, chunk, sizeof chunk);
-    while (n < 0 && errno == EINTR);
+    long n = io_->read(fd_, chunk, sizeof chunk);
     // A read error ends the text as the end of the file would.
     if (n <= 0) return -1;
     text_buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -250,7 +242,7 @@ int DosFile::close() {
   if (fd_ < 0) return -1;
   if (registry_) registry_->files.erase(this);
   registry_.reset();
-  int result = ::close(fd_);
+  int result = io_->close(fd_);
   fd_ = -1;
   text_buffer_.clear();
   text_pos_ = 0;
@@ -258,8 +250,8 @@ int DosFile::close() {
   return result == 0 ? 0 : -1;
 }
 
-DosFs::DosFs(DriveMap drives)
-    : drives_(std::move(drives)), registry_(std::make_shared<OpenFiles>()) {}
+DosFs::DosFs(DriveMap drives, FileIo& io)
+    : drives_(std::move(drives)), io_(io), registry_(std::make_shared<OpenFiles>()) {}
 
 std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
   std::string entry;
@@ -297,7 +289,7 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     fd = open_with(0);
   }
   if (fd < 0) return {};
-  DosFile file(fd, registry_);
+  DosFile file(fd, io_, registry_);
   if (made) ::fchmod(fd, static_cast<mode_t>(create_mode));
 
   // Only plain files: a directory, a FIFO or a device (endless /dev/zero)

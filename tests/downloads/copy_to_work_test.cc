@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "child_process.h"
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
 
@@ -94,18 +93,16 @@ TEST_F(CopyToWork, SourceHeldByAnotherProgramIsNotDestroyed) {
 }
 
 TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
-  // The kernel refuses reads of its page map whose size is not a multiple
-  // of 8: a source that opens and then fails to read.
-  std::array<std::string, 26> roots{};
-  roots['C' - 'A'] = node.host("c");
-  roots['P' - 'A'] = "/proc/self";
-  DosFs fs(DriveMap(roots, node.host("c")));
-  Session session(fs, node.clock(), node.session().processes, node.kit());
-  session.config.disk_buffer_size = 4095;
-  session.disk_buffer.resize(4095);
-  EXPECT_EQ(copy_to_work(session, "P:\\PAGEMAP", "C:\\TEMP\\WORK0\\A.ZIP"), CopyResult::cant_open);
-  EXPECT_FALSE(file_exists(staged));
-  EXPECT_EQ(fs.open_count(), 0u);
+  // A source that opens and then fails to read part of the way through.
+  write_file(source, pattern(30000));
+  for (int64_t after : {0, 10000}) {
+    SCOPED_TRACE(after);
+    node.file_io().reads_fail_after = after;
+    EXPECT_EQ(copy(), CopyResult::cant_open);
+    node.file_io().reads_fail_after.reset();
+    EXPECT_FALSE(file_exists(staged));
+    EXPECT_EQ(node.fs().open_count(), 0u);
+  }
 }
 
 TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
@@ -123,8 +120,9 @@ TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
 
 TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   write_file(source, pattern(300000));
-  int result = run_with_file_size_limit(100000, [&] { return static_cast<int>(copy()); });
-  EXPECT_EQ(result, static_cast<int>(CopyResult::no_space));
+  node.file_io().file_size_limit = 100000;
+  EXPECT_EQ(copy(), CopyResult::no_space);
+  node.file_io().file_size_limit.reset();
   EXPECT_FALSE(file_exists(staged));
   EXPECT_EQ(read_file(source), pattern(300000));
 }

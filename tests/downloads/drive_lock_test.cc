@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
 #include "remote/remote.h"
@@ -234,10 +233,9 @@ TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
 TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
   write_file(node.host("cd/a.zip"), std::string(100000, 'a'));
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
-  int result = run_with_file_size_limit(50000, [&] {
-    return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST", node.staged));
-  });
-  EXPECT_EQ(result, 0);
+  node.file_io().file_size_limit = 50000;
+  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
+  node.file_io().file_size_limit.reset();
   EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
 #include "platform/dos_text.h"
@@ -317,12 +316,10 @@ TEST_F(ProcessDownloads, FullWorkDriveSendsTheOriginal) {
   write_file(node.host("cd/big.zip"), std::string(200000, 'b'));
   write_file(node.host("cd/small.zip"), "small");
   write_file(node.host("c/dl.lst"), "E:\\BIG.ZIP\nE:\\SMALL.ZIP\n");
-  int result = run_with_file_size_limit(100000, [&] {
-    int16_t processed = process_downloads(node.session(), "@C:\\DL.LST", node.staged);
-    if (!node.screen().seen(kNoSpace)) return 99;
-    return static_cast<int>(processed);
-  });
-  ASSERT_EQ(result, 0);
+  node.file_io().file_size_limit = 100000;
+  ASSERT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
+  node.file_io().file_size_limit.reset();
+  EXPECT_TRUE(node.screen().seen(kNoSpace));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
             lines({node.host("cd/big.zip"), node.host("c/TEMP/WORK0/SMALL.ZIP")}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/BIG.ZIP")));
@@ -338,10 +335,9 @@ TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
     list += node.host(name) + "\n";
   }
   write_file(node.host("c/dl.lst"), list);
-  int result = run_with_file_size_limit(1500, [&] {
-    return static_cast<int>(process_downloads(node.session(), "@C:\\DL.LST", node.staged));
-  });
-  EXPECT_EQ(result, kProcessingFailed);
+  node.file_io().file_size_limit = 1500;
+  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), kProcessingFailed);
+  node.file_io().file_size_limit.reset();
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
 }

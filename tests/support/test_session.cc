@@ -18,7 +18,7 @@ TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* pr
     roots[up - 'A'] = dir_ / sub;
     roots_[up] = roots[up - 'A'];
   }
-  fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"));
+  fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"), file_io_);
   kit_ = std::make_unique<WindowKit>(clock_, &screen_);
   kit_->start();
   session_ =

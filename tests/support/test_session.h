@@ -16,6 +16,7 @@
 #include "screen/window_kit.h"
 #include "session/session.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_io.h"
 #include "support/recording_display.h"
 #include "support/temp_dir.h"
 
@@ -34,6 +35,8 @@ class TestSession {
   WindowKit& kit() { return *kit_; }
   DosFs& fs() { return *fs_; }
   RecordingDisplay& screen() { return screen_; }
+  // The seam every file's bytes pass through: set a fault on it.
+  FaultyFileIo& file_io() { return file_io_; }
   const TempDir& dir() const { return dir_; }
   // Host path of drive `letter`'s root.
   std::string drive_root(char letter) const;
@@ -60,6 +63,7 @@ class TestSession {
   TempDir dir_;
   std::map<char, std::string> roots_;
   FakeClock clock_;
+  FaultyFileIo file_io_;
   RecordingDisplay screen_{/*keep_frames=*/false};
   std::unique_ptr<DosFs> fs_;
   HostProcesses host_processes_;

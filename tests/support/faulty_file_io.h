@@ -1,0 +1,81 @@
+// The file seam with faults on cue, for tests: a disk that fills up, reads
+// that fail, a close that fails. Without a fault set it passes every call on
+// to the host.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#include "platform/file_io.h"
+
+namespace trevask::testing {
+
+class FaultyFileIo : public PosixFileIo {
+ public:
+  // A full disk: no file grows beyond this many bytes; a write or copy that
+  // would take it further moves what fits and then fails with ENOSPC.
+  std::optional<int64_t> file_size_limit;
+  // Reads (and kernel copies) fail with EIO, as a bad sector would, once
+  // this many bytes have been read.
+  std::optional<int64_t> reads_fail_after;
+  // The next this many closes report EIO (the descriptor is closed all the
+  // same).
+  int closes_to_fail = 0;
+
+  long read(int fd, void* buffer, std::size_t count) override {
+    if (!readable(count)) return fail(EIO);
+    return counted(PosixFileIo::read(fd, buffer, count));
+  }
+  long write(int fd, const void* data, std::size_t count) override {
+    std::size_t room = room_at(fd, count);
+    if (room == 0 && count > 0) return fail(ENOSPC);
+    return PosixFileIo::write(fd, data, room);
+  }
+  long copy(int from, int to, std::size_t count) override {
+    if (!readable(count)) return fail(EIO);
+    std::size_t room = room_at(to, count);
+    if (room == 0 && count > 0) return fail(ENOSPC);
+    return counted(PosixFileIo::copy(from, to, room));
+  }
+  int close(int fd) override {
+    int result = PosixFileIo::close(fd);
+    if (closes_to_fail > 0) {
+      --closes_to_fail;
+      return static_cast<int>(fail(EIO));
+    }
+    return result;
+  }
+
+ private:
+  static long fail(int error) {
+    errno = error;
+    return -1;
+  }
+  // Cuts `count` to what may still be read before reads fail; false when
+  // nothing may.
+  bool readable(std::size_t& count) const {
+    if (!reads_fail_after) return true;
+    int64_t left = std::max<int64_t>(0, *reads_fail_after - read_so_far_);
+    count = static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(count)));
+    return left > 0;
+  }
+  long counted(long n) {
+    if (n > 0) read_so_far_ += n;
+    return n;
+  }
+  int64_t read_so_far_ = 0;
+  // How much of `count` still fits below the limit at the file's end.
+  std::size_t room_at(int fd, std::size_t count) const {
+    if (!file_size_limit) return count;
+    off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) return count;
+    int64_t left = std::max<int64_t>(0, *file_size_limit - static_cast<int64_t>(end));
+    return static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(count)));
+  }
+};
+
+}  // namespace trevask::testing
