@@ -14,7 +14,7 @@ cd "$repo"
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja
-cmake --build build
+cmake --build build --target trevask
 
 sandbox=$repo/demo-sandbox
 bbs=$sandbox/bbs        # drive D: the BBS's own tree
@@ -57,9 +57,9 @@ printf 'Downloaded from THE DEMO BBS - 2 nodes, 3 CD-ROMs on line\r\n' > "$bbs/C
 # helpers by name (found through PATH) and the comment file by a path
 # relative to the node's directory.
 # The transfer goes through demo-sz (below), in front of the example adapter.
-sed -e 's|^PROT_SEND /usr/local/bin/trevask-sz|PROT_SEND demo-sz|' \
-  -e 's|/usr/local/bin/||' -e 's|/srv/bbs/|../|g' examples/trevask.cfg > "$bbs/TREVASK.CFG"
-ln -s "$repo/examples/trevask-sz" "$repo/examples/lzh-add" "$sandbox/bin/"
+sed -e 's|^PROT_SEND trevask-sz|PROT_SEND demo-sz|' \
+  -e 's|/srv/bbs/|../|g' examples/trevask.cfg > "$bbs/TREVASK.CFG"
+ln -s "$repo/examples/trevask-sz" "$repo/examples/trevask-lzh-add" "$sandbox/bin/"
 # demo-sz notes sz's exit code, to set beside Trevask's, and leaves the
 # transfer window up a moment when someone is watching.
 cat > "$sandbox/bin/demo-sz" <<'EOF'

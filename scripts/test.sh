@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVASK_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVASK_SANITIZE=ON -DBUILD_TESTING=ON \
   -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build "$build"
 # faketime preloads its library ahead of the sanitizer runtime; that is fine.

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "downloads/downloads.h"
@@ -47,6 +48,7 @@ bool allocate_disk_buffer(Session& session) {
 
 int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out) {
   CommandLine& cl = session.command_line;
+  if (std::optional<int16_t> code = answer_info_request(args, out)) return *code;
   if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) return code;
 
   int16_t code = kConfigCantOpen;

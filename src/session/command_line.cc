@@ -1,6 +1,7 @@
 #include "session/command_line.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "config/config.h"
 #include "platform/drive_map.h"
@@ -82,7 +83,10 @@ int16_t parse_command_line(const std::vector<std::string>& args,
   return 0;
 }
 
-void print_usage(std::ostream& out) {
+namespace {
+
+// The usage text up to its list of options: the title and the syntax.
+void print_syntax(std::ostream& out) {
   char title[128];
   std::snprintf(title, sizeof title,
                 "Trevask - CD-ROM download pre-processor for multi-node BBSes - Version %s%s",
@@ -104,9 +108,39 @@ void print_usage(std::ostream& out) {
       << "      -X  FOSSIL port to use. (Optional)\n"
       << "      -S  computer-to-modem (DTE) speed. (Optional)\n"
       << "      -E  modem-to-modem (DCE) carrier speed. (Optional)\n"
-      << "      -U  complete path of the upload directory. (Optional)\n"
-      << "\n"
+      << "      -U  complete path of the upload directory. (Optional)\n";
+}
+
+bool is_one_of(const std::string& arg, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (arg == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void print_usage(std::ostream& out) {
+  print_syntax(out);
+  out << "\n"
       << "Trevask ran unsuccessfully.  Exit code: 99\n";
+}
+
+std::optional<int16_t> answer_info_request(const std::vector<std::string>& args,
+                                           std::ostream& out) {
+  if (args.size() != 1) return std::nullopt;
+  if (is_one_of(args[0], {"--version", "-V"})) {
+    out << "Trevask " << kProgramVersion << kVersionSuffix << "\n";
+  } else if (is_one_of(args[0], {"--help", "-h"})) {
+    print_syntax(out);
+    out << "\n"
+        << "   TREVASK --help (-h) shows this text, TREVASK --version (-V) the version.\n"
+        << "   The exit code is the protocol driver's; see trevask(1) for the others.\n";
+  } else {
+    return std::nullopt;
+  }
+  out.flush();
+  return 0;
 }
 
 }  // namespace trevask

@@ -36,4 +36,10 @@ int16_t parse_command_line(const std::vector<std::string>& args,
 
 void print_usage(std::ostream& out);
 
+// A user at a shell asking `trevask --help` or `trevask --version` (or -h,
+// -V) as the only argument: prints the answer and returns 0, the exit code.
+// nullopt for any other command line, which then goes to
+// parse_command_line (a lone argument of any other kind gets the usage and 99).
+std::optional<int16_t> answer_info_request(const std::vector<std::string>& args, std::ostream& out);
+
 }  // namespace trevask

@@ -32,12 +32,13 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 void configure_from_examples(ArchiveStep& step) {
   const std::string root = step.ts.dir().path();
   testing::write_file(root + "/COMMENT.TXT", std::string(kComment) + "\n");
-  ASSERT_EQ(shell(root, "cp " + shell_quote(TREVASK_SOURCE_DIR "/examples/lzh-add") + " .").status,
+  ASSERT_EQ(shell(root, "cp " + shell_quote(TREVASK_SOURCE_DIR "/examples/trevask-lzh-add") + " .")
+                .status,
             0);
   std::string blocks = testing::read_file(TREVASK_SOURCE_DIR "/examples/archivers.cfg");
   ASSERT_FALSE(blocks.empty());
   replace_all(blocks, "/srv/bbs/COMMENT.TXT", root + "/COMMENT.TXT");
-  replace_all(blocks, "/usr/local/bin/lzh-add", root + "/lzh-add");
+  replace_all(blocks, "ARC_ADD trevask-lzh-add", "ARC_ADD " + root + "/trevask-lzh-add");
   testing::write_file(step.host("ARCHIVERS.CFG"), blocks);
   std::ostringstream out;
   ASSERT_EQ(read_config("C:\\ARCHIVERS.CFG", step.config(), step.ts.fs(), step.ts.clock(), out), 0)

@@ -52,8 +52,8 @@ class Node {
         "#!/bin/sh\n"
         "while IFS= read -r f; do cp -- \"$f\" \"$2\" || exit 1; done < \"${1#@}\"\n"
         "exit 7\n");
-    shell(root,
-          "chmod +x send.sh && cp " + shell_quote(TREVASK_SOURCE_DIR "/examples/lzh-add") + " .");
+    shell(root, "chmod +x send.sh && cp " +
+                    shell_quote(TREVASK_SOURCE_DIR "/examples/trevask-lzh-add") + " .");
     std::string blocks = testing::read_file(TREVASK_SOURCE_DIR "/examples/archivers.cfg");
     replace_all(blocks, "< /srv/bbs/COMMENT.TXT\nARC_ERR 0\n",
                 "< /srv/bbs/COMMENT.TXT\nARC_ERR " + zip_success + "\n");
@@ -63,7 +63,7 @@ class Node {
       replace_all(blocks, "zip -q -z @ARCHIVE@ < /srv/bbs/COMMENT.TXT", command);
     }
     replace_all(blocks, "/srv/bbs/COMMENT.TXT", root + "/COMMENT.TXT");
-    replace_all(blocks, "/usr/local/bin/lzh-add", root + "/lzh-add");
+    replace_all(blocks, "ARC_ADD trevask-lzh-add", "ARC_ADD " + root + "/trevask-lzh-add");
     testing::write_file(dir / "trevask.cfg",
                         "WORK_DIR C:\\WORK\\\n"
                         "LOG_FILE C:\\TREVASK.LOG\n"

@@ -54,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
     Exits, EarlyExitTest,
     ::testing::Values(
         EarlyExit{"NoArguments", "", {}, 99, kUsage},
+        // A user at a shell asking for help or the version gets it, with 0.
+        EarlyExit{"Version", std::nullopt, {"--version"}, 0, testing::kVersionText},
+        EarlyExit{"VersionShort", std::nullopt, {"-V"}, 0, testing::kVersionText},
+        EarlyExit{"Help", std::nullopt, {"--help"}, 0, testing::kHelpText},
+        EarlyExit{"HelpShort", std::nullopt, {"-h"}, 0, testing::kHelpText},
+        EarlyExit{"OtherLoneWord", std::nullopt, {"-v"}, 99, kUsage},
+        EarlyExit{"HelpWithAnotherArgument", std::nullopt, {"-h", "-V"}, 99, kUsage},
         // Two arguments are not examined, whether good or bad.
         EarlyExit{"TwoGoodArguments", "", {kCfg, "-FA.ZIP"}, 99, kUsage},
         EarlyExit{"TwoBadArguments", std::nullopt, {"-Q", "-X8"}, 99, kUsage},

@@ -149,8 +149,7 @@ class Road {
     std::filesystem::permissions(dir / "bin/keep-and-send", std::filesystem::perms::owner_all);
 
     std::string config = testing::read_file(kExamples + "/trevask.cfg");
-    replace_all(config, "PROT_SEND /usr/local/bin/trevask-sz", "PROT_SEND " + driver);
-    replace_all(config, "/usr/local/bin/", kExamples + "/");
+    replace_all(config, "PROT_SEND trevask-sz", "PROT_SEND " + driver);
     replace_all(config, "/srv/bbs/", dir / "bbs/");
     testing::write_file(dir / "bbs/TREVASK.CFG", config);
   }
@@ -164,7 +163,7 @@ class Road {
     run.cwd = dir / "bbs/node2";
     run.env = {{"TREVASK_DRIVE_D", dir / "bbs"},
                {"TREVASK_DRIVE_E", dir / "cdrom"},
-               {"PATH", dir / "bin:" + std::string(std::getenv("PATH"))},
+               {"PATH", dir / "bin:" + kExamples + ":" + std::getenv("PATH")},
                {"ROAD", dir.path()},
                {"ROAD_ADAPTER", kExamples + "/trevask-sz"},
                {"TREVASK_COM1", line}};

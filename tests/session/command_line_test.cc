@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,43 @@ TEST(ParseCommandLine, StartsFromACleanRecord) {
   EXPECT_EQ(cl.node_number, 0);
   EXPECT_FALSE(cl.config_path);
   EXPECT_EQ(cl.fossil_port, 200);
+}
+
+// A user at a shell: only the lone words --help, -h, --version and -V are
+// answered (with 0); everything else is left to the BBS's command line.
+TEST(AnswerInfoRequest, AnswersOnlyTheLoneHelpAndVersionWords) {
+  const std::string help = testing::kHelpText;
+  const std::string version = testing::kVersionText;
+  const struct Case {
+    Args args;
+    std::optional<int16_t> code;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, 0, version},
+      {{"-V"}, 0, version},
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"-v"}, std::nullopt, ""},
+      {{"-H"}, std::nullopt, ""},
+      {{"--versions"}, std::nullopt, ""},
+      {{"/V"}, std::nullopt, ""},
+      {{"-V", "-h"}, std::nullopt, ""},
+      {{"-Cx", "-Fy", "--help"}, std::nullopt, ""},
+      {{}, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(answer_info_request(c.args, out), c.code) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(out.str(), c.out) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(AnswerInfoRequest, AnythingElseAloneStillGetsTheUsageAnd99) {
+  for (const Args& args : {Args{"-v"}, Args{"--versions"}, Args{"-Cx.cfg"}}) {
+    Parsed p = parse(args);
+    EXPECT_EQ(p.code, 99);
+    EXPECT_EQ(p.out, kUsage);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The usage text, word for word, as the BBS's sysop sees it.
+// The usage text, word for word, as the BBS's sysop sees it, and the answers
+// to --help and --version that share its opening.
 #pragma once
+
+#include <string>
 
 namespace trevask::testing {
 
-inline constexpr const char* kUsageText =
+inline constexpr const char* kSyntaxText =
     "\n"
     "Trevask - CD-ROM download pre-processor for multi-node BBSes - Version 1.32\n"
     "\n"
@@ -21,8 +24,19 @@ inline constexpr const char* kUsageText =
     "      -X  FOSSIL port to use. (Optional)\n"
     "      -S  computer-to-modem (DTE) speed. (Optional)\n"
     "      -E  modem-to-modem (DCE) carrier speed. (Optional)\n"
-    "      -U  complete path of the upload directory. (Optional)\n"
+    "      -U  complete path of the upload directory. (Optional)\n";
+
+inline const std::string kUsageString = std::string(kSyntaxText) +
+                                        "\n"
+                                        "Trevask ran unsuccessfully.  Exit code: 99\n";
+inline const char* const kUsageText = kUsageString.c_str();
+
+inline const std::string kHelpText =
+    std::string(kSyntaxText) +
     "\n"
-    "Trevask ran unsuccessfully.  Exit code: 99\n";
+    "   TREVASK --help (-h) shows this text, TREVASK --version (-V) the version.\n"
+    "   The exit code is the protocol driver's; see trevask(1) for the others.\n";
+
+inline constexpr const char* kVersionText = "Trevask 1.32\n";
 
 }  // namespace trevask::testing

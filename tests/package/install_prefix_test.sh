@@ -1,0 +1,31 @@
+#!/bin/sh
+# install_prefix_test.sh DIR
+#
+# What `cmake --install build --prefix DIR/x` put in place (build.sh made it):
+# the program answers --version and --help from there, the adapters and the
+# example configuration sit beside it, and the manual page is trevask(1).
+set -eu
+dir=$1
+x=$dir/x
+fail() { echo "FAIL: $*"; exit 1; }
+
+[ ! -e "$dir/build/e2e_tests" ] || fail "test programs were built without googletest"
+
+version=$("$x/bin/trevask" --version) || fail "--version exited with $?"
+[ "$version" = "Trevask 1.32" ] || fail "--version printed '$version'"
+"$x/bin/trevask" --help | grep -q -- '-C  complete path and filename of the configuration file' ||
+  fail "--help shows no syntax"
+set +e
+"$x/bin/trevask" -x > /dev/null
+code=$?
+set -e
+[ $code = 99 ] || fail "a lone unknown argument ended with $code, not 99"
+
+for program in trevask-sz trevask-lzh-add; do
+  [ -x "$x/bin/$program" ] || fail "$program is not installed as a program"
+done
+for file in trevask.cfg archivers.cfg; do
+  [ -s "$x/share/doc/trevask/examples/$file" ] || fail "no example $file"
+done
+gzip -dc "$x/share/man/man1/trevask.1.gz" | grep -q '^\.TH TREVASK 1 ' || fail "no trevask(1)"
+echo "installed under $x: trevask $version, adapters, examples, trevask(1)"
