@@ -21,6 +21,10 @@ struct StagedFiles {
   FileSpec new_file_spec;           // the new download list file, or the one path
   std::string work_sub;             // the node's work subdirectory
   std::vector<std::string> copies;  // the copies made in it, in the list's order
+  // The requested file each copy was made from, in the same order, so that
+  // what the driver reports about a copy can be told of the file the BBS
+  // asked for.
+  std::vector<std::string> originals = {};
 };
 
 // Reads, completes, sorts and stages the requested files; fills `staged`.

@@ -95,6 +95,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
     return 0;
   }
   staged.copies.push_back(sent);
+  staged.originals.push_back(entry);
   prepare_archive(session, sent, name, processing_window);
   return 0;
 }

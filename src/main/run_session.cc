@@ -10,6 +10,7 @@
 #include "session/exit_codes.h"
 #include "session/session.h"
 #include "transfer/transfer.h"
+#include "transfer/transfer_log.h"
 
 namespace trevask {
 namespace {
@@ -84,6 +85,11 @@ int16_t run_session(Session& session, const std::vector<std::string>& args, std:
   }
   int16_t exit_code = send_files(session, cl.protocol_letter, staged.new_file_spec, cl.port_spec,
                                  cl.dte_speed, cl.carrier_speed, cl.upload_dir);
+  // The BBS reads the driver's log once Trevask has ended; it must name the
+  // files it asked for, not the copies about to be removed.
+  if (const char* transfer_log = std::getenv("DSZLOG")) {
+    rewrite_transfer_log(session, staged, transfer_log);
+  }
   clean_work_area(session, staged);
   return exit_code;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,7 +157,8 @@ class Road {
 
   // Trevask for node 2 with protocol Z on COM1, mapped to the line's device
   // `line`.
-  ProgramResult run(const std::string& line) {
+  ProgramResult run(const std::string& line,
+                    const std::map<std::string, std::string>& more_env = {}) {
     ProgramRun run;
     run.argv = {TREVASK_BINARY, "-CD:\\TREVASK.CFG", "-F@DLLIST.TXT", "-TZ",
                 "-N2",          "-P1",               "-S38400",       "-E14400"};
@@ -167,6 +169,7 @@ class Road {
                {"ROAD", dir.path()},
                {"ROAD_ADAPTER", kExamples + "/trevask-sz"},
                {"TREVASK_COM1", line}};
+    run.env.insert(more_env.begin(), more_env.end());
     // sz keeps its own time-outs and loses its way under a sped-up clock;
     // nothing on this road pauses.
     run.fast_clock = false;
@@ -238,6 +241,50 @@ TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/LOCKED.0"));
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TREVASK.LOG")) << "no error on this road";
+}
+
+// A batch BBS (Synchronet, WWIV) names its transfer log in DSZLOG and
+// credits the files it names. lrzsz's sz writes none; the example adapter
+// writes one from sz's report, and Trevask then puts back the staged copies'
+// paths to the files the BBS asked for. The BBS's own line stays.
+TEST(RoadE2e, DszlogNamesTheRequestedFilesOnceTheTransferIsOver) {
+  Road road;
+  const std::string node_end = road.dir / "line/node2";
+  const std::string caller_end = road.dir / "line/caller";
+  Background line(
+      {"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
+  ASSERT_TRUE(wait_for_file(node_end) && wait_for_file(caller_end));
+  Background caller({"sh", "-c",
+                     "cd " + quote(road.dir / "received") + " && exec rz -y 0<>" +
+                         quote(caller_end) + " 1>&0 2>../rz.log"});
+  const std::string log = road.dir / "bbs/node2/PROTOCOL.LOG";
+  testing::write_file(log, "; node 2 transfer log\r\n");
+
+  const ProgramResult result = road.run(node_end, {{"DSZLOG", log}});
+  if (!caller.wait_for(std::chrono::seconds(2))) line.stop();
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+
+  // One DSZ line a file, in the list's order, each sent whole ("z") with its
+  // size, naming the file the BBS asked for; the sizes are the processed
+  // copies' (what the caller received).
+  std::string expected = "; node 2 transfer log\r\n";
+  const std::string requested[] = {
+      road.dir / "bbs/files/NEWS.TXT", road.dir / "cdrom/FILES/FILE ID.DIZ",
+      road.dir / "cdrom/FILES/GAMES.ZIP", road.dir / "cdrom/FILES/TOOLS.ARJ"};
+  const std::string lines = testing::read_file(log);
+  for (const std::string& path : requested) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t size = testing::read_file(road.dir / "received/" + name).size();
+    char head[32];
+    std::snprintf(head, sizeof head, "z %6zu     0 bps ", size);
+    const std::size_t at = lines.find(std::string(head));
+    ASSERT_NE(at, std::string::npos) << name << " in\n" << lines;
+    const std::size_t end = lines.find('\n', at);
+    const std::string line_text = lines.substr(at, end - at);
+    EXPECT_EQ(line_text.substr(line_text.size() - path.size() - 3), path + " -1") << line_text;
+  }
+  EXPECT_EQ(lines.find(road.dir / "bbs/TEMP"), std::string::npos) << lines;
+  EXPECT_EQ(lines.rfind(expected, 0), 0u) << "the BBS's own line stays first";
 }
 
 TEST(RoadE2e, NoReceiverGivesSzFailureCodePassedThrough) {
