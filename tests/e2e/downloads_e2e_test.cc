@@ -161,15 +161,19 @@ TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
   int samples_both = 0;
   bool done[2] = {false, false};
   while (!(done[0] && done[1]) && steady_clock::now() < deadline) {
-    bool copying[2];
-    for (int n = 0; n < 2; ++n) {
+    // The two files are looked at one after the other, so the first is
+    // looked at again: a copy seen under way before and after the other was
+    // seen under way overlapped it for certain (a copy only grows).
+    bool copying[3];
+    for (int look = 0; look < 3; ++look) {
+      const int n = look % 2;
       struct stat st {};
       bool exists = stat(staged[n].c_str(), &st) == 0;
-      copying[n] = exists && static_cast<std::size_t>(st.st_size) < kSize;
+      copying[look] = exists && static_cast<std::size_t>(st.st_size) < kSize;
       done[n] = done[n] || (exists && static_cast<std::size_t>(st.st_size) == kSize);
-      if (copying[n]) ++samples_copying[n];
+      if (look < 2 && copying[look]) ++samples_copying[n];
     }
-    if (copying[0] && copying[1]) ++samples_both;
+    if (copying[0] && copying[1] && copying[2]) ++samples_both;
   }
   for (auto& node : nodes) node.join();
 
