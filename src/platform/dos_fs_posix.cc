@@ -284,6 +284,8 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     // Made here, or there already: only a file we made gets our mode.
     fd = open_with(O_CREAT | O_EXCL);
     made = fd >= 0;
+    // The case lookups of its directory take it in.
+    if (made && !held) drives_.made(*path);
     if (fd < 0 && errno == EEXIST) fd = open_with(0);
   } else {
     fd = open_with(0);
@@ -308,7 +310,7 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
   // destroy a file that another process holds. A file that is already empty
   // (one just made) is left alone: on ext4 emptying a file makes its close
   // start writing it out, and deleting it then waits for that.
-  if (truncate) {
+  if (truncate && !made) {
     if (::fstat(fd, &st) != 0) return {};
     if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) return {};
   }
@@ -343,7 +345,9 @@ bool DosFs::is_held_dir(std::string_view dos_path) const {
 
 bool DosFs::make_dir(std::string_view dos_path) {
   auto path = host_path(dos_path);
-  return path && ::mkdir(path->c_str(), kSharedDirMode) == 0;
+  if (!path || ::mkdir(path->c_str(), kSharedDirMode) != 0) return false;
+  drives_.made(*path);
+  return true;
 }
 
 bool DosFs::remove_dir(std::string_view dos_path) {
@@ -376,6 +380,7 @@ bool DosFs::create_new(std::string_view dos_path) {
   int fd = retry_open(*path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       kSharedFileMode);
   if (fd < 0) return false;
+  drives_.made(*path);
   ::close(fd);
   return true;
 }

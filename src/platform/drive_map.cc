@@ -1,5 +1,6 @@
 #include "platform/drive_map.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -67,16 +68,31 @@ bool exact(const std::string& a, const std::string& b) {
 // that name, else one that differs only in the case of a to z (the lowest in
 // byte order when several do, so the choice is stable), else the name as
 // written, for something not yet created.
-std::string match_entry(const std::string& dir, const std::string& name) {
+std::string match_entry(host::CaseIndex& index, const std::string& dir, const std::string& name) {
   std::string prefix = dir == "/" ? dir : dir + "/";
   if (host::entry_exists(prefix + name)) return name;
-  auto entries = host::list_dir(dir);
-  if (!entries) return name;
-  const std::string* best = nullptr;
-  for (const auto& entry : *entries) {
-    if (same_name(entry, name) && (!best || entry < *best)) best = &entry;
+  return index.variant(dir, name).value_or(name);
+}
+
+// The real host path of the absolute path whose components are `below`
+// `top` (which is taken as it is), each matched in turn. A path that exists
+// exactly as written is all its components matched as written, and one
+// whose directory does is all but its last: those are seen at once.
+std::string resolve(host::CaseIndex& index, const Components& top, const Components& below) {
+  Components full = top;
+  full.insert(full.end(), below.begin(), below.end());
+  const std::string whole = join_host(full);
+  if (below.empty() || host::entry_exists(whole)) return whole;
+  full.pop_back();
+  const std::string dir = join_host(full);
+  if (below.size() == 1 || host::entry_exists(dir)) {
+    // Its last component is not there as written: only its case can differ.
+    full.push_back(index.variant(dir, below.back()).value_or(below.back()));
+    return join_host(full);
   }
-  return best ? *best : name;
+  Components parts = top;
+  for (const std::string& part : below) parts.push_back(match_entry(index, join_host(parts), part));
+  return join_host(parts);
 }
 
 }  // namespace
@@ -155,11 +171,7 @@ std::optional<std::string> DriveMap::to_host(std::string_view path) const {
   if (is_host_path(path)) {
     // Resolved from the host root, one component at a time, as a DOS path
     // is from its drive's root.
-    Components parts;
-    for (const std::string& part : host_components(path, {})) {
-      parts.push_back(match_entry(join_host(parts), part));
-    }
-    return join_host(parts);
+    return resolve(*case_index_, {}, host_components(path, {}));
   }
 
   std::string_view dos_path = path;
@@ -174,11 +186,15 @@ std::optional<std::string> DriveMap::to_host(std::string_view path) const {
   // path built from C:FILE.ZIP) is as invalid here as on DOS.
   if (dos_path.find(':') != std::string_view::npos) return std::nullopt;
 
-  const Components top = host_components(root(drive), {});
+  Components top = host_components(root(drive), {});
   Components parts;  // below the root
+  // The current directory's own components stand as they are; only what
+  // the path names below them is matched.
+  std::size_t as_they_are = 0;
   if (dos_path.empty() || !is_separator(dos_path.front())) {
     Components current = host_components(current_host_dir(drive), {});
     parts.assign(current.begin() + static_cast<std::ptrdiff_t>(top.size()), current.end());
+    as_they_are = parts.size();
   }
 
   std::size_t start = 0;
@@ -190,16 +206,21 @@ std::optional<std::string> DriveMap::to_host(std::string_view path) const {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();  // never above the drive's root
+      as_they_are = std::min(as_they_are, parts.size());
       continue;
     }
-    Components dir = top;
-    dir.insert(dir.end(), parts.begin(), parts.end());
-    parts.push_back(match_entry(join_host(dir), part));
+    parts.push_back(std::move(part));
   }
 
-  Components full = top;
-  full.insert(full.end(), parts.begin(), parts.end());
-  return join_host(full);
+  top.insert(top.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(as_they_are));
+  parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(as_they_are));
+  return resolve(*case_index_, top, parts);
+}
+
+void DriveMap::made(const std::string& host_path) const {
+  const std::size_t cut = host_path.rfind('/');
+  if (cut == std::string::npos || cut + 1 == host_path.size()) return;
+  case_index_->made(cut == 0 ? "/" : host_path.substr(0, cut), host_path.substr(cut + 1));
 }
 
 std::string DriveMap::to_dos(std::string_view path) const {

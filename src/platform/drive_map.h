@@ -14,9 +14,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/host_dir.h"
 
 namespace trevask {
 
@@ -56,10 +59,17 @@ class DriveMap {
 
   const std::string& host_cwd() const { return host_cwd_; }
 
+  // We have just made the entry at `host_path` (as to_host gave it): later
+  // case-insensitive lookups in its directory know it without listing the
+  // directory again.
+  void made(const std::string& host_path) const;
+
  private:
   std::array<std::string, 26> roots_;
   std::string host_cwd_;
   char current_drive_ = 'C';
+  // Shared by copies: it only ever holds what the directories held.
+  std::shared_ptr<host::CaseIndex> case_index_ = std::make_shared<host::CaseIndex>();
 };
 
 // Whether `path` is a host path: it begins with "/".

@@ -2,8 +2,10 @@
 // that the drive map itself stays free of system calls.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace trevask::host {
@@ -17,5 +19,40 @@ bool entry_exists(const std::string& path);
 
 // The process's working directory; "/" when it cannot be read.
 std::string working_dir();
+
+// A directory's names by their form folded as DOS folds them (a to z), each
+// standing for the lowest in byte order of the names that fold alike, and
+// the directory's modification time when they were taken: they are good
+// while that time stays what it was.
+struct FoldedNames {
+  struct Stamp {
+    long long seconds = -1;
+    long nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp stamp;
+  std::unordered_map<std::string, std::string> lowest;
+
+  void add(const std::string& entry);
+  std::optional<std::string> find(const std::string& name) const;
+};
+
+// The case lookups of host directories, so that finding the entry that a
+// name stands for in another case does not list the directory every time.
+// A directory's names are kept while its modification time is unchanged,
+// and take in the names we make ourselves.
+class CaseIndex {
+ public:
+  // The entry of `dir` that differs from `name` only in the case of a to z,
+  // the lowest in byte order when several do; nullopt when there is none or
+  // the directory cannot be read.
+  std::optional<std::string> variant(const std::string& dir, const std::string& name);
+  // We have just made `name` in `dir`: names of `dir` that were good take it
+  // in and stay good.
+  void made(const std::string& dir, const std::string& name);
+
+ private:
+  std::unordered_map<std::string, FoldedNames> dirs_;
+};
 
 }  // namespace trevask::host

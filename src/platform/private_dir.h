@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_dir.h"
+
 namespace trevask {
 
 enum class DirHold {
@@ -49,8 +51,15 @@ class PrivateDir {
   bool remove_self() const;
 
  private:
+  // The held directory's time, for its names' index.
+  std::optional<host::FoldedNames::Stamp> stamp() const;
+
   int fd_ = -1;
   std::string path_;
+  // Its plain files by their folded names, so that a new name does not list
+  // the directory each time: kept while its time is unchanged, and taking
+  // in the files we make in it.
+  mutable host::FoldedNames names_;
 };
 
 }  // namespace trevask

@@ -26,7 +26,7 @@ bool plain_entry(std::string_view entry) {
 }  // namespace
 
 PrivateDir::PrivateDir(PrivateDir&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
+    : fd_(other.fd_), path_(std::move(other.path_)), names_(std::move(other.names_)) {
   other.fd_ = -1;
 }
 
@@ -35,6 +35,7 @@ PrivateDir& PrivateDir::operator=(PrivateDir&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    names_ = std::move(other.names_);
     other.fd_ = -1;
   }
   return *this;
@@ -84,6 +85,7 @@ DirHold PrivateDir::hold(const std::string& host_path, unsigned mode, PrivateDir
     if (dir.fd_ >= 0) ::close(dir.fd_);
     dir.fd_ = fd;
     dir.path_ = host_path;
+    dir.names_ = {};
     return DirHold::held;
   }
   return DirHold::unusable;
@@ -94,11 +96,22 @@ std::string PrivateDir::entry_for(std::string_view name) const {
   if (fd_ < 0 || !plain_entry(name)) return wanted;
   struct stat st;
   if (::fstatat(fd_, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return wanted;
-  std::string best;
-  for (const std::string& entry : plain_files(true)) {
-    if (same_name(entry, name) && (best.empty() || entry < best)) best = entry;
+  const std::optional<host::FoldedNames::Stamp> now = stamp();
+  if (!now) return wanted;
+  if (!(names_.stamp == *now)) {
+    // Listed after its time was read: a change made meanwhile shows as a
+    // newer time at the next look, and the directory is listed again.
+    names_.lowest.clear();
+    for (const std::string& entry : plain_files(true)) names_.add(entry);
+    names_.stamp = *now;
   }
-  return best.empty() ? wanted : best;
+  return names_.find(wanted).value_or(wanted);
+}
+
+std::optional<host::FoldedNames::Stamp> PrivateDir::stamp() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return host::FoldedNames::Stamp{static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
 }
 
 int PrivateDir::open_file(const std::string& entry, int flags, unsigned mode) const {
@@ -106,6 +119,16 @@ int PrivateDir::open_file(const std::string& entry, int flags, unsigned mode) co
   int fd;
   do fd = ::openat(fd_, entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   while (fd < 0 && errno == EINTR);
+  // A plain file of our making: names that were good take it in.
+  if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
+    const int saved = errno;
+    const std::optional<host::FoldedNames::Stamp> now = stamp();
+    if (now && names_.stamp.seconds >= 0) {
+      names_.add(entry);
+      names_.stamp = *now;
+    }
+    errno = saved;
+  }
   return fd;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/drive_map.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,6 +69,39 @@ TEST_F(ResolveTest, ComponentsMatchExistingEntriesWhateverTheirCase) {
   for (const auto& test : cases) {
     EXPECT_EQ(map.to_host(test.dos), test.host) << test.dos;
   }
+}
+
+// Another program changes the directory between lookups; each change shows
+// in the directory's time (set here, so that two changes within one tick of
+// a coarse file system clock still differ).
+TEST_F(ResolveTest, LookupsFollowTheDirectoryAsItChanges) {
+  DriveMap map(roots_of({{'C', dir_ / "c"}}), dir_ / "c");
+  long long tick = 1000000000;
+  auto changed = [&] {
+    timespec times[2] = {{0, UTIME_OMIT}, {++tick, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, c("/Data").c_str(), times, 0), 0);
+  };
+  EXPECT_EQ(map.to_host("C:\\DATA\\NEW.TXT"), c("/Data/NEW.TXT"));
+  write_file(c("/Data/new.txt"), "x");
+  changed();
+  EXPECT_EQ(map.to_host("C:\\DATA\\NEW.TXT"), c("/Data/new.txt"));
+  ASSERT_EQ(unlink(c("/Data/new.txt").c_str()), 0);
+  write_file(c("/Data/New.Txt"), "x");
+  changed();
+  EXPECT_EQ(map.to_host("C:\\DATA\\NEW.TXT"), c("/Data/New.Txt"));
+  ASSERT_EQ(unlink(c("/Data/New.Txt").c_str()), 0);
+  changed();
+  EXPECT_EQ(map.to_host("C:\\DATA\\NEW.TXT"), c("/Data/NEW.TXT"));
+
+  // What we make ourselves is known at once, and a change after it is
+  // still seen.
+  write_file(c("/Data/Ours.Txt"), "x");
+  map.made(c("/Data/Ours.Txt"));
+  EXPECT_EQ(map.to_host("C:\\DATA\\OURS.TXT"), c("/Data/Ours.Txt"));
+  write_file(c("/Data/theirs.txt"), "x");
+  changed();
+  EXPECT_EQ(map.to_host("C:\\DATA\\THEIRS.TXT"), c("/Data/theirs.txt"));
+  EXPECT_EQ(map.to_host("C:\\DATA\\OURS.TXT"), c("/Data/Ours.Txt"));
 }
 
 TEST_F(ResolveTest, DotDotNeverClimbsAboveTheDriveRoot) {

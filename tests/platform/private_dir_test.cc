@@ -51,6 +51,35 @@ TEST_F(PrivateDirTest, MadeFreshWithTheNodesOwnMode) {
   EXPECT_FALSE(file_exists(work()));
 }
 
+// Names are found in any case as the directory changes: by another program
+// (each change shows in the directory's time, set here so that two changes
+// within one tick of a coarse clock still differ) or by our own making.
+TEST_F(PrivateDirTest, NamesInAnyCaseFollowTheDirectoryAsItChanges) {
+  PrivateDir held;
+  ASSERT_EQ(PrivateDir::hold(work(), 0700, held), DirHold::held);
+  long long tick = 1000000000;
+  auto changed = [&] {
+    timespec times[2] = {{0, UTIME_OMIT}, {++tick, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, work().c_str(), times, 0), 0);
+  };
+  EXPECT_EQ(held.entry_for("NEW.TXT"), "NEW.TXT");
+  write_file(work() + "/new.txt", "x");
+  changed();
+  EXPECT_EQ(held.entry_for("NEW.TXT"), "new.txt");
+  ASSERT_EQ(unlink((work() + "/new.txt").c_str()), 0);
+  changed();
+  EXPECT_EQ(held.entry_for("NEW.TXT"), "NEW.TXT");
+
+  const int fd = held.open_file("Ours.Txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(held.entry_for("OURS.TXT"), "Ours.Txt");
+  write_file(work() + "/theirs.txt", "x");
+  changed();
+  EXPECT_EQ(held.entry_for("THEIRS.TXT"), "theirs.txt");
+  EXPECT_EQ(held.entry_for("OURS.TXT"), "Ours.Txt");
+}
+
 TEST_F(PrivateDirTest, AnOldDirectoryOfOursIsTakenOverWithItsModeTightened) {
   make_dirs(work());
   chmod(work().c_str(), 0777);
