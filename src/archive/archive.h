@@ -29,10 +29,26 @@ int detect_archive_type(const Config& config, DosFs& fs, std::vector<uint8_t>& d
 // characters, or -1.
 int find_archiver(const Config& config, std::string_view type);
 
-// Puts the first argument that begins with `macro` aside into `previous`
-// (with its 1-based `index`) and replaces it with `replacement`.
-void swap_argument(ArgVector& vector, std::string_view macro, const std::string& replacement,
-                   std::string* previous, int* index);
+// Replaces the first argument (up to the first empty one) that begins with
+// `macro`, whole, with `replacement`: its 1-based index, or 0 when no
+// argument begins with the macro.
+int swap_argument(ArgVector& vector, std::string_view macro, const std::string& replacement);
+
+// One macro of an archiver run and what stands in for it.
+struct MacroSwap {
+  std::string_view macro;
+  std::string replacement;
+};
+
+// One archiver run's own command: a copy of the configured one with the
+// swaps applied in order, and the 1-based indexes of the arguments that now
+// hold swapped-in text. The configured command is only read, so every file
+// starts again from it and finds its macros.
+struct ArchiverCommand {
+  ArgVector vector;
+  std::vector<int> swapped;
+};
+ArchiverCommand archiver_command(const ArgVector& configured, const std::vector<MacroSwap>& swaps);
 
 // The archive step for one staged copy (DOS path); never fails the run.
 void prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
@@ -57,15 +73,8 @@ int second_last_byte(DosFile& file);
 // is the chunk size), then the trailing FE test: an archiver index or -1.
 int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t>& disk_buffer);
 
-// One macro of an archiver run and what stands in for it.
-struct MacroSwap {
-  std::string_view macro;
-  std::string replacement;
-};
-
-// One archiver run in its own window: the swaps applied in order to the
-// run's own copy of the configured command (the configuration is never
-// changed), the command spawned (`direct`) or run through the command
+// One archiver run in its own window: the run's own command built from the
+// configured one (archiver_command), spawned (`direct`) or run through the command
 // processor inside the capture bracket, `failure_message` reported when the
 // exit code is not `success_code`.
 void run_archiver(Session& session, const ArgVector& configured, std::string_view title,

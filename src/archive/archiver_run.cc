@@ -23,24 +23,16 @@ void run_archiver(Session& session, const ArgVector& configured, std::string_vie
   const int window = open_window(kit, WindowId::archiver, session.config.screen_base_row);
   set_window_title(kit, window, WindowId::archiver, title);
 
-  // This run's own vector: every file starts again from the command as
-  // configured, and nothing is put back afterwards.
-  ArgVector command = configured;
-  std::vector<int> swapped;
-  for (const MacroSwap& swap : swaps) {
-    std::string previous;
-    int index = 0;
-    swap_argument(command, swap.macro, swap.replacement, &previous, &index);
-    if (index != 0) swapped.push_back(index);
-  }
+  const ArchiverCommand run = archiver_command(configured, swaps);
+  const ArgVector& command = run.vector;
 
   const InputPath input_path = [&session](std::string_view path) {
     return session.fs.host_path(path).value_or(std::string(path));
   };
   const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
     if (direct) return session.processes.spawn(*command.program, arguments_of(command), console);
-    return session.processes.run_command_line(command_processor_line(command, swapped, input_path),
-                                              console);
+    return session.processes.run_command_line(
+        command_processor_line(command, run.swapped, input_path), console);
   });
 
   if (exit_code != success_code) report_error(session, failure_message);

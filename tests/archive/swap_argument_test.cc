@@ -14,11 +14,11 @@ struct SwapCase {
   const char* label;
   std::vector<std::string> args;
   const char* macro;
-  std::vector<std::string> swapped;  // the arguments during the run
+  std::vector<std::string> swapped;  // the arguments after the swap
   int index;                         // 0: nothing replaced
 };
 
-TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacroAndIsUndone) {
+TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacro) {
   const std::string path = "/srv/work/X.ZIP";
   std::vector<std::string> twenty(19, "-x");
   twenty.push_back("@FILE@");
@@ -41,34 +41,36 @@ TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacroAndIsUndone) {
   for (const SwapCase& c : cases) {
     SCOPED_TRACE(c.label);
     ArgVector vector{"zip", c.args};
-    const ArgVector configured = vector;
-    std::string previous = "untouched";
-    int index = 0;
-    swap_argument(vector, c.macro, path, &previous, &index);
+    EXPECT_EQ(swap_argument(vector, c.macro, path), c.index);
     EXPECT_EQ(vector.args, c.swapped);
-    EXPECT_EQ(index, c.index);
-    if (index == 0) {
-      EXPECT_EQ(previous, "untouched");
-    } else {
-      EXPECT_EQ(previous, configured.args[static_cast<std::size_t>(index) - 1]);
-      vector.args[static_cast<std::size_t>(index) - 1] = previous;
-    }
-    EXPECT_EQ(vector, configured);
+    EXPECT_EQ(vector.program, "zip");
   }
 }
 
-TEST(SwapArgument, StoresThePreviousTextOnlyWhenBothPlacesAreGiven) {
-  ArgVector vector{"zip", {"@ARCHIVE@"}};
-  std::string previous = "untouched";
-  swap_argument(vector, "@ARCHIVE@", "A", &previous, nullptr);
-  EXPECT_EQ(vector.args[0], "A");
-  EXPECT_EQ(previous, "untouched");
+// Each run builds its own command; the configured one stays as read, so the
+// next file finds the macros again.
+TEST(ArchiverCommand, EachRunStartsFromTheConfiguredCommand) {
+  const ArgVector configured{"zip", {"-q", "@ARCHIVE@", "@FILE@", "-x", "@ARCHIVE@"}};
+  const ArgVector as_read = configured;
 
-  vector.args[0] = "@ARCHIVE@";
-  int index = 0;
-  swap_argument(vector, "@ARCHIVE@", "B", nullptr, &index);
-  EXPECT_EQ(vector.args[0], "B");
-  EXPECT_EQ(index, 0);
+  const ArchiverCommand first =
+      archiver_command(configured, {{"@ARCHIVE@", "/w/A.ZIP"}, {"@FILE@", "/ad/AD.TXT"}});
+  EXPECT_EQ(first.vector, (ArgVector{"zip", {"-q", "/w/A.ZIP", "/ad/AD.TXT", "-x", "@ARCHIVE@"}}));
+  EXPECT_EQ(first.swapped, (std::vector<int>{2, 3}));
+
+  const ArchiverCommand second = archiver_command(configured, {{"@ARCHIVE@", "/w/B.ZIP"}});
+  EXPECT_EQ(second.vector, (ArgVector{"zip", {"-q", "/w/B.ZIP", "@FILE@", "-x", "@ARCHIVE@"}}));
+  EXPECT_EQ(second.swapped, (std::vector<int>{2}));
+
+  EXPECT_EQ(configured, as_read);
+}
+
+// A macro the command does not hold swaps nothing and marks nothing as data.
+TEST(ArchiverCommand, AMacroNotInTheCommandLeavesItAsConfigured) {
+  const ArgVector configured{"arj", {"c", "-z"}};
+  const ArchiverCommand run = archiver_command(configured, {{"@ARCHIVE@", "/w/A.ARJ"}});
+  EXPECT_EQ(run.vector, configured);
+  EXPECT_TRUE(run.swapped.empty());
 }
 
 // The file an input redirection names, as the drive map would give it.
@@ -127,12 +129,10 @@ TEST(CommandProcessorLine, NamesReachTheProgramUnchanged) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     // The sysop quotes the format: the configured words are shell words.
-    ArgVector vector{"printf", {"'%s|'", "@ARCHIVE@", "<", "/dev/null"}};
-    std::string previous;
-    int index = 0;
-    swap_argument(vector, "@ARCHIVE@", name, &previous, &index);
-    const std::string line =
-        command_processor_line(vector, {index}, [](std::string_view p) { return std::string(p); });
+    const ArchiverCommand run = archiver_command(
+        {"printf", {"'%s|'", "@ARCHIVE@", "<", "/dev/null"}}, {{"@ARCHIVE@", name}});
+    const std::string line = command_processor_line(
+        run.vector, run.swapped, [](std::string_view p) { return std::string(p); });
     FILE* shell = popen(("/bin/sh -c " + shell_quote(line)).c_str(), "r");
     ASSERT_NE(shell, nullptr);
     std::string output;
