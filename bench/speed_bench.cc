@@ -2,9 +2,11 @@
 // doing the same job, run in alternation, medians of the runs, the ratio and
 // its goal. Build with -DCMAKE_BUILD_TYPE=Release.
 //
-// Usage: speed_bench [--quick]   (--quick: small sizes, a minute or so)
+// Usage: speed_bench [--quick] [copy|detection|archive|lists|capture...]
+// (--quick: small sizes, a minute or so; naming groups runs only those)
 // Files go under TMPDIR (default /tmp); the copy rows need twice the copy
 // size free there.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,11 +64,24 @@ Sizes quick_sizes() {
 
 int main(int argc, char** argv) {
   using namespace trevask::bench;
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  if (argc > 2 || (argc == 2 && !quick)) {
-    std::fprintf(stderr, "usage: speed_bench [--quick]\n");
-    return 2;
+  const std::vector<std::string> groups = {"copy", "detection", "archive", "lists", "capture"};
+  bool quick = false;
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      quick = true;
+    } else if (std::find(groups.begin(), groups.end(), arg) != groups.end()) {
+      chosen.push_back(arg);
+    } else {
+      std::fprintf(stderr,
+                   "usage: speed_bench [--quick] [copy|detection|archive|lists|capture...]\n");
+      return 2;
+    }
   }
+  auto wanted = [&](const std::string& group) {
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), group) != chosen.end();
+  };
   const Sizes sizes = quick ? quick_sizes() : Sizes{};
 #ifndef NDEBUG
   std::printf("warning: not a Release build; the figures mean little\n");
@@ -78,11 +93,13 @@ int main(int argc, char** argv) {
     print(row);
     missed += !row.met;
   };
-  for (const Row& row : copy_rows(sizes)) show(row);
-  show(detection_row(sizes));
-  show(archive_row(sizes));
-  for (const Row& row : list_rows(sizes)) show(row);
-  show(capture_row(sizes));
+  if (wanted("copy"))
+    for (const Row& row : copy_rows(sizes)) show(row);
+  if (wanted("detection")) show(detection_row(sizes));
+  if (wanted("archive")) show(archive_row(sizes));
+  if (wanted("lists"))
+    for (const Row& row : list_rows(sizes)) show(row);
+  if (wanted("capture")) show(capture_row(sizes));
   std::printf("\n%d goal%s not met\n", missed, missed == 1 ? "" : "s");
   return 0;
 }

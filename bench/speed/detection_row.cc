@@ -61,11 +61,17 @@ std::vector<std::string> make_files(const std::string& dir, int per_type) {
 }  // namespace
 
 Row detection_row(const Sizes& sizes) {
-  testing::TempDir dir;
-  const std::vector<std::string> names = make_files(dir.path(), sizes.detect_files_per_type);
+  // The program detects the type of its staged copies, in the node's own
+  // work subdirectory: the files are made there and it is held as a run
+  // holds it.
+  testing::TempDir root;
+  const std::string work = root / "WORK1";
+  testing::make_dirs(work);
+  const std::vector<std::string> names = make_files(work, sizes.detect_files_per_type);
   std::array<std::string, 26> roots{};
-  roots['C' - 'A'] = dir.path();
-  DosFs fs(DriveMap(roots, dir.path()));
+  roots['C' - 'A'] = root.path();
+  DosFs fs(DriveMap(roots, root.path()));
+  if (fs.hold_private_dir("C:\\WORK1") != DirHold::held) fail("cannot hold the work directory");
   Config config;
   for (const char* type : {"ZIP", "ARJ", "LZH", "ARC"}) {
     config.archivers.push_back(testing::archiver_entry(type, "", ""));
@@ -74,8 +80,8 @@ Row detection_row(const Sizes& sizes) {
   std::vector<std::string> dos_paths;
   std::vector<std::string> host_paths;
   for (const std::string& name : names) {
-    dos_paths.push_back("C:\\" + name);
-    host_paths.push_back(dir / name);
+    dos_paths.push_back("C:\\WORK1\\" + name);
+    host_paths.push_back(work + "/" + name);
   }
 
   magic_t cookie = magic_open(MAGIC_NONE);

@@ -4,6 +4,8 @@
 // Sharing modes are enforced between processes with flock(2): deny-all, and
 // deny-write with write access, hold an exclusive lock; a read-only
 // deny-write open holds a shared lock. A conflicting open fails at once.
+// Files in the node's own held directory take no flock, as no other process
+// opens them: their sharing modes are kept among our own open files only.
 #pragma once
 
 #include <cstddef>
@@ -90,6 +92,12 @@ class DosFile {
   // The byte `ahead` places past the text read position; -1 at end of file.
   int peek_text(std::size_t ahead);
   int fd_ = -1;
+  // The sharing lock this open holds (LOCK_SH or LOCK_EX, 0 for none) and
+  // the file it holds it on, so that our own opens are judged among
+  // themselves as flock would judge them.
+  int lock_ = 0;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
   FileIo* io_ = nullptr;
   std::shared_ptr<OpenFiles> registry_;
   // Text-mode read-ahead: raw bytes, translated as they are taken.
@@ -147,6 +155,9 @@ class DosFs {
   std::size_t open_count() const;
 
  private:
+  // The name `dos_path` gives in the held directory, as written, when it
+  // names an entry there.
+  bool held_name(std::string_view dos_path, std::string& name) const;
   // The entry of the held directory that `dos_path` names, when it names one.
   bool in_held_dir(std::string_view dos_path, std::string& entry) const;
   bool is_held_dir(std::string_view dos_path) const;

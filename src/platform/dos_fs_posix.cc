@@ -99,6 +99,10 @@ DosFile::~DosFile() {
 
 void DosFile::take_over(DosFile& other) noexcept {
   fd_ = other.fd_;
+  lock_ = other.lock_;
+  device_ = other.device_;
+  inode_ = other.inode_;
+  other.lock_ = 0;
   io_ = other.io_;
   registry_ = std::move(other.registry_);
   text_buffer_ = std::move(other.text_buffer_);
@@ -244,6 +248,7 @@ int DosFile::close() {
   registry_.reset();
   int result = io_->close(fd_);
   fd_ = -1;
+  lock_ = 0;
   text_buffer_.clear();
   text_pos_ = 0;
   text_eof_ = false;
@@ -262,33 +267,40 @@ std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
 
 DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
                     bool truncate, unsigned create_mode) {
-  std::string entry;
-  const bool held = in_held_dir(dos_path, entry);
-  std::optional<std::string> path;
-  if (!held) {
-    path = host_path(dos_path);
-    if (!path) return {};  // the drive is not ready
-  }
+  std::string name;
+  const bool held = held_name(dos_path, name);
   // Not blocking, so that a FIFO named in place of a file cannot hold us up.
   // What we write to is never reached through a link that someone planted;
   // what we only read may be (CD-ROM trees use links).
   int flags = open_flags(access, false) | O_NONBLOCK;
   if (access != Access::read) flags |= O_NOFOLLOW;
-  auto open_with = [&](int extra) {
-    return held ? held_.open_file(entry, flags | extra, create_mode)
-                : retry_open(*path, flags | extra, static_cast<mode_t>(create_mode));
+  // `where` is the entry in the held directory, or the host path.
+  auto open_at = [&](const std::string& where, int extra) {
+    return held ? held_.open_file(where, flags | extra, create_mode)
+                : retry_open(where, flags | extra, static_cast<mode_t>(create_mode));
   };
   int fd = -1;
   bool made = false;
   if (create) {
+    // A name to make is first matched against what is there in another case.
+    std::optional<std::string> where = held ? held_.entry_for(name) : host_path(dos_path);
+    if (!where) return {};  // the drive is not ready
     // Made here, or there already: only a file we made gets our mode.
-    fd = open_with(O_CREAT | O_EXCL);
+    fd = open_at(*where, O_CREAT | O_EXCL);
     made = fd >= 0;
     // The case lookups of its directory take it in.
-    if (made && !held) drives_.made(*path);
-    if (fd < 0 && errno == EEXIST) fd = open_with(0);
+    if (made && !held) drives_.made(*where);
+    if (fd < 0 && errno == EEXIST) fd = open_at(*where, 0);
   } else {
-    fd = open_with(0);
+    // A file there as written is opened at once: that is the one a match
+    // in any case would find. Only when it is not is the path matched.
+    std::optional<std::string> written = held ? name : drives_.as_written(dos_path);
+    if (!written) return {};  // the drive is not ready
+    fd = open_at(*written, 0);
+    if (fd < 0) {
+      std::optional<std::string> found = held ? held_.entry_for(name) : drives_.to_host(dos_path);
+      if (found && *found != *written) fd = open_at(*found, 0);
+    }
   }
   if (fd < 0) return {};
   DosFile file(fd, io_, registry_);
@@ -301,10 +313,26 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
   int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return {};
   if (int operation = lock_operation(access, share)) {
-    int result;
-    do result = ::flock(fd, operation | LOCK_NB);
-    while (result < 0 && errno == EINTR);
-    if (result != 0) return {};  // another holder's sharing mode refuses us
+    // Our own open files are judged as flock judges them; that is all the
+    // held directory's files need, as no other process opens them (the
+    // directory is the node's own and held against a second session).
+    const uint64_t device = st.st_dev;
+    const uint64_t inode = st.st_ino;
+    for (const DosFile* other : registry_->files) {
+      if (other != &file && other->lock_ != 0 && other->device_ == device &&
+          other->inode_ == inode && (operation == LOCK_EX || other->lock_ == LOCK_EX)) {
+        return {};
+      }
+    }
+    if (!held) {
+      int result;
+      do result = ::flock(fd, operation | LOCK_NB);
+      while (result < 0 && errno == EINTR);
+      if (result != 0) return {};  // another holder's sharing mode refuses us
+    }
+    file.lock_ = operation;
+    file.device_ = device;
+    file.inode_ = inode;
   }
   // Only now that the file is ours: emptying it before the lock would
   // destroy a file that another process holds. A file that is already empty
@@ -331,11 +359,18 @@ LockTake DosFs::take_lock(std::string_view dos_path, LockFile& lock) {
   return LockFile::take(*path, kSharedFileMode, lock);
 }
 
-bool DosFs::in_held_dir(std::string_view dos_path, std::string& entry) const {
+bool DosFs::held_name(std::string_view dos_path, std::string& name) const {
   if (!held_.held()) return false;
   std::size_t cut = dos_path.find_last_of("\\/");
   if (cut == std::string_view::npos || dos_key(dos_path.substr(0, cut)) != held_dos_) return false;
-  entry = held_.entry_for(dos_path.substr(cut + 1));
+  name = dos_path.substr(cut + 1);
+  return true;
+}
+
+bool DosFs::in_held_dir(std::string_view dos_path, std::string& entry) const {
+  std::string name;
+  if (!held_name(dos_path, name)) return false;
+  entry = held_.entry_for(name);
   return true;
 }
 

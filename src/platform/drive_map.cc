@@ -166,12 +166,12 @@ std::string DriveMap::current_host_dir(char drive) const {
   return drive_root;
 }
 
-std::optional<std::string> DriveMap::to_host(std::string_view path) const {
+std::optional<DriveMap::Spelled> DriveMap::spell(std::string_view path) const {
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   if (is_host_path(path)) {
     // Resolved from the host root, one component at a time, as a DOS path
     // is from its drive's root.
-    return resolve(*case_index_, {}, host_components(path, {}));
+    return Spelled{{}, host_components(path, {})};
   }
 
   std::string_view dos_path = path;
@@ -214,7 +214,21 @@ std::optional<std::string> DriveMap::to_host(std::string_view path) const {
 
   top.insert(top.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(as_they_are));
   parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(as_they_are));
-  return resolve(*case_index_, top, parts);
+  return Spelled{std::move(top), std::move(parts)};
+}
+
+std::optional<std::string> DriveMap::to_host(std::string_view path) const {
+  std::optional<Spelled> spelled = spell(path);
+  if (!spelled) return std::nullopt;
+  return resolve(*case_index_, spelled->top, spelled->below);
+}
+
+std::optional<std::string> DriveMap::as_written(std::string_view path) const {
+  std::optional<Spelled> spelled = spell(path);
+  if (!spelled) return std::nullopt;
+  Components full = std::move(spelled->top);
+  full.insert(full.end(), spelled->below.begin(), spelled->below.end());
+  return join_host(full);
 }
 
 void DriveMap::made(const std::string& host_path) const {

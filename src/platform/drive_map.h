@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_dir.h"
 
@@ -49,6 +50,10 @@ class DriveMap {
   // drive's root. A host path is resolved the same way from "/". nullopt when
   // the drive is not mapped.
   std::optional<std::string> to_host(std::string_view path) const;
+  // The host path `path` names when every component is there as written,
+  // found without a look at the disk: what to_host gives whenever that path
+  // exists. nullopt when the drive is not mapped.
+  std::optional<std::string> as_written(std::string_view path) const;
 
   // Host to DOS: `path` as the program's own steps work with it, a DOS path
   // with its drive. A host path becomes the DOS path on the most specific
@@ -65,6 +70,14 @@ class DriveMap {
   void made(const std::string& host_path) const;
 
  private:
+  // A path's components as written: `top` stands as it is (a drive's root
+  // and the current directory), `below` is matched against the disk.
+  struct Spelled {
+    std::vector<std::string> top;
+    std::vector<std::string> below;
+  };
+  std::optional<Spelled> spell(std::string_view path) const;
+
   std::array<std::string, 26> roots_;
   std::string host_cwd_;
   char current_drive_ = 'C';

@@ -79,32 +79,35 @@ class DosFileTest : public ::testing::Test {
   DosFs fs_{drives_over(dir_)};
 };
 
+// Whether an open is allowed while another open holds the file.
+struct SharingCase {
+  const char* what;
+  Access held_access;
+  Share held_share;
+  Access access;
+  Share share;
+  bool allowed;
+};
+constexpr SharingCase kSharingCases[] = {
+    {"two readers denying write", Access::read, Share::deny_write, Access::read, Share::deny_write,
+     true},
+    {"a writer while a reader denies write", Access::read, Share::deny_write, Access::read_write,
+     Share::deny_all, false},
+    {"a second appender to the log", Access::append, Share::deny_write, Access::append,
+     Share::deny_write, false},
+    {"a plain reader of the log", Access::append, Share::deny_write, Access::read,
+     Share::compatibility, true},
+    {"a reader denying write while held deny-all", Access::read_write, Share::deny_all,
+     Access::read, Share::deny_write, false},
+    {"deny-all while held deny-all", Access::read, Share::deny_all, Access::read, Share::deny_all,
+     false},
+    {"deny-all while a plain reader holds it", Access::read, Share::compatibility,
+     Access::read_write, Share::deny_all, true},
+};
+
 TEST_F(DosFileTest, SharingModesAreEnforcedBetweenProcesses) {
-  struct Case {
-    const char* what;
-    Access held_access;
-    Share held_share;
-    Access access;
-    Share share;
-    bool allowed;
-  } cases[] = {
-      {"two readers denying write", Access::read, Share::deny_write, Access::read,
-       Share::deny_write, true},
-      {"a writer while a reader denies write", Access::read, Share::deny_write, Access::read_write,
-       Share::deny_all, false},
-      {"a second appender to the log", Access::append, Share::deny_write, Access::append,
-       Share::deny_write, false},
-      {"a plain reader of the log", Access::append, Share::deny_write, Access::read,
-       Share::compatibility, true},
-      {"a reader denying write while held deny-all", Access::read_write, Share::deny_all,
-       Access::read, Share::deny_write, false},
-      {"deny-all while held deny-all", Access::read, Share::deny_all, Access::read, Share::deny_all,
-       false},
-      {"deny-all while a plain reader holds it", Access::read, Share::compatibility,
-       Access::read_write, Share::deny_all, true},
-  };
   write_file(host("SHARED.DAT"), "data");
-  for (const auto& test : cases) {
+  for (const auto& test : kSharingCases) {
     OtherProcess other(dir_, "C:\\SHARED.DAT", test.held_access, test.held_share);
     ASSERT_TRUE(other.opened()) << test.what;
     DosFile file = fs_.open("C:\\SHARED.DAT", test.access, test.share);
@@ -136,6 +139,29 @@ TEST_F(DosFileTest, ConflictingOpensInOneProcessAreRefusedToo) {
   DosFile first = fs_.open("C:\\A.ZIP", Access::read, Share::deny_all);
   ASSERT_TRUE(first.is_open());
   EXPECT_FALSE(fs_.open("C:\\A.ZIP", Access::read, Share::deny_write).is_open());
+}
+
+// In the node's own held directory, which no other process opens, the
+// sharing modes still hold among our own opens, and a refused open empties
+// nothing (a copy of a file onto itself).
+TEST_F(DosFileTest, SharingModesHoldAmongOurOwnOpensInTheHeldDirectory) {
+  ASSERT_EQ(fs_.hold_private_dir("C:\\WORK1"), DirHold::held);
+  write_file(host("WORK1/SHARED.DAT"), "data");
+  for (const auto& test : kSharingCases) {
+    DosFile first = fs_.open("C:\\WORK1\\SHARED.DAT", test.held_access, test.held_share);
+    ASSERT_TRUE(first.is_open()) << test.what;
+    const bool writes = test.access != Access::read;
+    DosFile second = fs_.open("C:\\WORK1\\shared.dat", test.access, test.share, writes, writes);
+    EXPECT_EQ(second.is_open(), test.allowed) << test.what;
+    if (!test.allowed) {
+      EXPECT_EQ(read_file(host("WORK1/SHARED.DAT")), "data") << test.what;
+    }
+    second.close();
+    first.close();
+    // Closed, it is free again.
+    EXPECT_TRUE(fs_.open("C:\\WORK1\\SHARED.DAT", test.access, test.share).is_open());
+    write_file(host("WORK1/SHARED.DAT"), "data");
+  }
 }
 
 TEST_F(DosFileTest, ChildProgramsDoNotInheritFilesOrTheirLocks) {

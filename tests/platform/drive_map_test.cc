@@ -141,6 +141,19 @@ TEST_F(ResolveTest, RelativePathsStartAtTheirDrivesCurrentDirectory) {
   }
 }
 
+// The path as written is what resolution gives whenever it exists, and
+// where it does not it keeps the case it was written in.
+TEST_F(ResolveTest, AsWrittenIsThePathWithoutALookAtTheDisk) {
+  DriveMap map(roots_of({{'C', dir_ / "c"}, {'E', dir_ / "cd"}}), dir_ / "c/home/bbs");
+  for (const char* exists : {"C:\\etc\\bbs\\trevask.cfg", "..\\..\\Data\\.\\Files", "E:Games",
+                             "C:\\README", "C:\\Data\\New"}) {
+    EXPECT_EQ(map.as_written(exists), map.to_host(exists)) << exists;
+  }
+  EXPECT_EQ(map.as_written("C:\\ETC\\BBS\\TREVASK.CFG"), c("/ETC/BBS/TREVASK.CFG"));
+  EXPECT_EQ(map.as_written(dir_ / "c/Data/FILES"), c("/Data/FILES"));
+  EXPECT_EQ(map.as_written("D:\\FILE.ZIP"), std::nullopt);
+}
+
 TEST(DriveMapTest, UnmappedDrivesAndInvalidNamesDoNotResolve) {
   DriveMap map(roots_of({{'C', "/"}}), "/");
   for (const char* dos : {"D:\\FILE.ZIP", "z:x", "1:\\X"}) {
