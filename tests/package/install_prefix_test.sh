@@ -27,5 +27,8 @@ done
 for file in trevask.cfg archivers.cfg; do
   [ -s "$x/share/doc/trevask/examples/$file" ] || fail "no example $file"
 done
+for guide in synchronet enigma wwiv mystic dos-emulator; do
+  [ -s "$x/share/doc/trevask/guides/$guide.md" ] || fail "no guide $guide.md"
+done
 gzip -dc "$x/share/man/man1/trevask.1.gz" | grep -q '^\.TH TREVASK 1 ' || fail "no trevask(1)"
-echo "installed under $x: trevask $version, adapters, examples, trevask(1)"
+echo "installed under $x: trevask $version, adapters, examples, guides, trevask(1)"

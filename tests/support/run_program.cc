@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,13 +36,29 @@ ProgramResult run_program(const ProgramRun& run) {
   pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    dup2(null_in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(out_pipe[1], 2);
+    setsid();  // no controlling terminal but the line: the program runs headless
+    // Every descriptor is first moved out of the way of the numbers it goes to.
+    std::vector<std::pair<int, int>> moves;
+    for (const auto& [from, to] : run.handed_down) moves.push_back({fcntl(from, F_DUPFD, 200), to});
+    const int line = run.stdio_fd >= 0 ? fcntl(run.stdio_fd, F_DUPFD, 200) : -1;
+    if (line >= 0) {
+      if (isatty(line)) ioctl(line, TIOCSCTTY, 0);
+      dup2(line, 0);
+      dup2(line, 1);
+      dup2(line, 2);
+      close(line);
+    } else {
+      int null_in = open("/dev/null", O_RDONLY);
+      dup2(null_in, 0);
+      dup2(out_pipe[1], 1);
+      dup2(out_pipe[1], 2);
+    }
     close(out_pipe[0]);
     close(out_pipe[1]);
-    setsid();  // no controlling terminal: the program runs headless
+    for (const auto& [from, to] : moves) {
+      dup2(from, to);
+      close(from);
+    }
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);

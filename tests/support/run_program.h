@@ -1,9 +1,11 @@
 // Runs a program to its end for whole-program tests: its exit code and what it
-// printed on standard output and standard error (no terminal: it runs headless).
+// printed on standard output and standard error (no terminal: it runs headless),
+// or with the caller's line handed over as a BBS hands it.
 #pragma once
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trevask::testing {
@@ -21,6 +23,13 @@ struct ProgramRun {
   // Run under faketime with sleeps sped up fifty-fold, so error pauses pass quickly.
   bool fast_clock = true;
   std::string fake_date;  // e.g. "2003-07-04 14:03:22" (with fast_clock)
+  // The caller's line on standard input, output and error, as a BBS starts a
+  // protocol on a pseudo-terminal (which becomes the controlling terminal, as
+  // forkpty makes it) or a socket; nothing is then captured. -1: none.
+  int stdio_fd = -1;
+  // Descriptors handed down open: {the test's descriptor, its number in the
+  // program}, as a BBS hands down its socket.
+  std::vector<std::pair<int, int>> handed_down;
 };
 
 ProgramResult run_program(const ProgramRun& run);
