@@ -3,7 +3,8 @@
 #
 # What `cmake --install build --prefix DIR/x` put in place (build.sh made it):
 # the program answers --version and --help from there, the adapters and the
-# example configuration sit beside it, and the manual page is trevask(1).
+# example configuration and the BBS guides sit beside it, and the manual page
+# is trevask(1).
 set -eu
 dir=$1
 x=$dir/x
