@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   trevask::testing::FakeClock fake_clock;
   trevask::WindowKit kit(fake_clock, nullptr);
   trevask::HostProcesses processes;
-  trevask::Session session(fs, fake_clock, processes, kit);
+  trevask::Config config;
+  trevask::Session session(fs, fake_clock, processes, kit, config);
 
   const std::string source = dir / "cd/big.bin";
   const std::string staged = dir / "c/WORK0/BIG.BIN";
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
 
   const double megabytes = static_cast<double>(bytes) / 1e6;
   for (uint16_t buffer_size : {uint16_t{4096}, uint16_t{65535}}) {
-    session.config.disk_buffer_size = buffer_size;
+    config.disk_buffer_size = buffer_size;
     session.disk_buffer.assign(buffer_size, 0);
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {

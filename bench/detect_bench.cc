@@ -145,8 +145,8 @@ void bench_archive_step(testing::TestSession& ts, int files) {
            quoted(comment) + "; done"}};
 
   Session& session = ts.session();
-  session.config.bbs_ad_file = "C:\\AD.TXT";
-  session.config.comment_archives = true;
+  ts.config().bbs_ad_file = "C:\\AD.TXT";
+  ts.config().comment_archives = true;
   const int processing = open_window(ts.kit(), WindowId::processing, 1);
   const auto restage = [&] {
     sh("rm -f " + quoted(work) + "/* && cp " + quoted(originals) + "/* " + quoted(work));
@@ -155,7 +155,7 @@ void bench_archive_step(testing::TestSession& ts, int files) {
   std::printf("Archive step over %d files per type (add and comment), against a shell loop:\n",
               files);
   for (const Kind& kind : kinds) {
-    session.config.archivers = {testing::archiver_entry(kind.type, kind.add, kind.comment)};
+    ts.config().archivers = {testing::archiver_entry(kind.type, kind.add, kind.comment)};
     double direct = 1e9, ours = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
       restage();

@@ -62,7 +62,7 @@ struct Config {
   int16_t delay_time = 5;
   int16_t abort_time = 30;
   std::vector<std::string> lock_groups;  // lock_group_count is its size
-  uint8_t comm_mode = 0;
+  bool comm_io = false;                  // COMM_IO: the caller's line is asked for
   std::string proc_prompt;
   std::string dl_prompt;
   std::string delay_prompt;

@@ -57,7 +57,7 @@ bool store_key(const std::string& key, const std::string& value, Config& config)
   } else if (key == "ABORT_TIME") {
     config.abort_time = read_number(value);
   } else if (key == "COMM_IO") {
-    if (first_is(value, 'Y')) config.comm_mode = 1;
+    if (first_is(value, 'Y')) config.comm_io = true;
   } else if (key == "PROC_PROMPT") {
     config.proc_prompt = prompt_value(value);
   } else if (key == "DL_PROMPT") {

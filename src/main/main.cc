@@ -55,20 +55,23 @@ int main(int argc, char** argv) {
   if (line && line->kind == LineEntry::Kind::stdio) processes.set_driver_line(ChildLine{0, 1});
   HostLineOpener lines(std::getenv, std::move(handed_down));
   WindowKit kit(clock, screen.display());
-  Session session(fs, clock, processes, kit);
-  session.display = screen.display();
-  session.lines = &lines;
 
   // Nothing of ours goes to the caller: the early messages and, without a
   // screen, every reported error go where the sysop can read them.
   const bool stderr_reaches_caller = reaches_caller(STDERR_FILENO, line);
-  if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
   std::ostringstream dropped;
   std::ostream& early = !reaches_caller(STDOUT_FILENO, line) ? std::cout
                         : !stderr_reaches_caller             ? std::cerr
                                                              : dropped;
 
-  int16_t exit_code = run_session(session, args, early);
+  const Settings settings = read_settings(args, fs, clock, early);
+  Session session(fs, clock, processes, kit, settings.config);
+  session.command_line = settings.command_line;
+  session.display = screen.display();
+  session.lines = &lines;
+  if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
+
+  const int16_t exit_code = settings.exit_code ? *settings.exit_code : run_session(session);
   early.flush();
   finish_session(session, exit_code);
 }

@@ -47,21 +47,29 @@ bool allocate_disk_buffer(Session& session) {
 
 }  // namespace
 
-int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out) {
-  CommandLine& cl = session.command_line;
-  if (std::optional<int16_t> code = answer_info_request(args, out)) return *code;
-  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) return code;
+Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& clock,
+                       std::ostream& out) {
+  Settings settings;
+  settings.exit_code = answer_info_request(args, out);
+  if (settings.exit_code) return settings;
+  CommandLine& cl = settings.command_line;
+  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) {
+    settings.exit_code = code;
+    return settings;
+  }
 
   int16_t code = kConfigCantOpen;
-  if (cl.config_path)
-    code = read_config(*cl.config_path, session.config, session.fs, session.clock, out);
+  if (cl.config_path) code = read_config(*cl.config_path, settings.config, fs, clock, out);
   if (code != kConfigOk) {
     out << config_message(code) << "\n";
-    out.flush();
-    return code;
+    settings.exit_code = code;
   }
   out.flush();
+  return settings;
+}
 
+int16_t run_session(Session& session) {
+  const CommandLine& cl = session.command_line;
   session.kit.start();
   show_title(session);
 

@@ -3,17 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+#include "session/command_line.h"
+
 namespace trevask {
 
+class Clock;
+class DosFs;
 struct Session;
 
-// Runs the session's phases in their order. Returns the exit code that
-// finish_session ends the program with.
-int16_t run_session(Session& session, const std::vector<std::string>& args, std::ostream& out);
+// The command line and the configuration it names, read once before the
+// session starts; the configuration is only read after that.
+struct Settings {
+  std::optional<int16_t> exit_code;  // set when the program ends here
+  CommandLine command_line;
+  Config config;
+};
+
+// Answers --help and --version, reads the command line and the
+// configuration file; the messages of a failure go to `out`.
+Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& clock,
+                       std::ostream& out);
+
+// Runs the session's phases in their order on the settings read. Returns
+// the exit code that finish_session ends the program with.
+int16_t run_session(Session& session);
 
 // Closes open files, shuts the remote link down and ends the program.
 [[noreturn]] void finish_session(Session& session, int16_t exit_code);

@@ -9,8 +9,6 @@
 namespace trevask {
 namespace {
 
-constexpr uint8_t kUartOpen = 2;
-constexpr uint8_t kFossilOpen = 3;
 constexpr int16_t kNoFossilPort = 200;
 constexpr long kLowestSpeed = 300;
 constexpr long kHighestSpeed = 115200;
@@ -74,7 +72,7 @@ int16_t open_uart(Session& session) {
   if (no_memory) return fail(session, "ERROR: Insufficient memory (ring buffer)");
   if (!line) return fail(session, "ERROR: Can't open COM port");
   session.line = std::move(line);
-  session.config.comm_mode = kUartOpen;
+  session.comm_mode = kUartOpen;
   return 0;
 }
 
@@ -89,7 +87,7 @@ int16_t open_fossil(Session& session) {
     return kCommPortExit;
   }
   session.line = std::move(line);
-  session.config.comm_mode = kFossilOpen;
+  session.comm_mode = kFossilOpen;
   return 0;
 }
 
@@ -134,11 +132,11 @@ std::optional<int> caller_com(const CommandLine& cl) {
 
 int16_t open_remote_link(Session& session) {
   const CommandLine& cl = session.command_line;
-  if (session.config.comm_mode == 0) return 0;
+  if (session.comm_mode == kNoLink) return 0;
   if (cl.port_spec && cl.dte_speed) return open_uart(session);
   if (cl.fossil_port == kNoFossilPort) {
     report_error(session, "ERROR: No communication information defined...continuing");
-    session.config.comm_mode = 0;
+    session.comm_mode = kNoLink;
     return 0;
   }
   return open_fossil(session);

@@ -7,8 +7,6 @@
 namespace trevask {
 namespace {
 
-constexpr uint8_t kUartOpen = 2;
-constexpr uint8_t kFossilOpen = 3;
 constexpr int kRoomWaitMs = 200;
 constexpr int kRoomWaits = 10;
 
@@ -47,8 +45,8 @@ int16_t send_fossil(Session& session, Line& line, std::string_view text) {
 }  // namespace
 
 int16_t remote_send(Session& session, std::string_view text) {
-  const uint8_t mode = session.config.comm_mode;
-  if (mode == 0) return 0;
+  const uint8_t mode = session.comm_mode;
+  if (mode == kNoLink) return 0;
   if (session.online_window != 0) session.kit.print(session.online_window, text);
   if (!session.line) return 0;
   if (mode == kUartOpen) return send_uart(session, *session.line, text);

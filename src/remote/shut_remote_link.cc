@@ -4,8 +4,6 @@
 namespace trevask {
 namespace {
 
-constexpr uint8_t kUartOpen = 2;
-constexpr uint8_t kFossilOpen = 3;
 constexpr int kDrainWaitMs = 50;
 constexpr int kUartDrainWaits = 100;
 constexpr int kFossilDrainWaits = 101;
@@ -13,7 +11,7 @@ constexpr int kFossilDrainWaits = 101;
 }  // namespace
 
 void shut_remote_link(Session& session) {
-  const uint8_t mode = session.config.comm_mode;
+  const uint8_t mode = session.comm_mode;
   if ((mode != kUartOpen && mode != kFossilOpen) || !session.line) return;
   Line& line = *session.line;
   if (mode == kUartOpen) {

@@ -19,9 +19,22 @@
 
 namespace trevask {
 
+// comm_mode, the state of the caller's line.
+inline constexpr uint8_t kNoLink = 0;
+inline constexpr uint8_t kLinkAsked = 1;  // by COMM_IO, not open yet
+inline constexpr uint8_t kUartOpen = 2;
+inline constexpr uint8_t kFossilOpen = 3;
+
 struct Session {
-  Session(DosFs& fs_in, Clock& clock_in, Processes& processes_in, WindowKit& kit_in)
-      : fs(fs_in), clock(clock_in), processes(processes_in), kit(kit_in) {}
+  // `config_in` is read before the session starts and is never changed.
+  Session(DosFs& fs_in, Clock& clock_in, Processes& processes_in, WindowKit& kit_in,
+          const Config& config_in)
+      : fs(fs_in),
+        clock(clock_in),
+        processes(processes_in),
+        kit(kit_in),
+        config(config_in),
+        comm_mode(config_in.comm_io ? kLinkAsked : kNoLink) {}
 
   DosFs& fs;
   Clock& clock;
@@ -29,13 +42,14 @@ struct Session {
   WindowKit& kit;
 
   CommandLine command_line;
-  Config config;
+  const Config& config;
+  uint8_t comm_mode;                 // settled by opening the remote link
   std::vector<uint8_t> disk_buffer;  // disk_buffer_size bytes once allocated
   int online_window = 0;             // handle, once download processing opened it
   Display* display = nullptr;        // the local terminal, when there is one
   LockFile drive_lock;               // the lock group's lock while a copy runs
   LineOpener* lines = nullptr;       // opens the caller's line by COM number
-  std::unique_ptr<Line> line;        // open while comm_mode is 2 or 3
+  std::unique_ptr<Line> line;        // open while comm_mode is kUartOpen or kFossilOpen
   // Where each reported error is also written when nobody can see the
   // screen (headless, and standard error is not the caller's line).
   std::ostream* error_echo = nullptr;

@@ -14,13 +14,13 @@ class ArchiveStep {
  public:
   explicit ArchiveStep(Processes* processes = nullptr) {
     if (processes) ts.set_processes(*processes);
-    session().config.comm_mode = 1;
+    session().comm_mode = kLinkAsked;
     processing = open_window(ts.kit(), WindowId::processing, 1);
     session().online_window = open_window(ts.kit(), WindowId::online_user, 1);
   }
 
   Session& session() { return ts.session(); }
-  Config& config() { return ts.session().config; }
+  Config& config() { return ts.config(); }
 
   // Host path of a DOS path on drive C given without its "C:\".
   std::string host(const std::string& relative) const {

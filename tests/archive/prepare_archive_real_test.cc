@@ -48,7 +48,6 @@ void configure_from_examples(ArchiveStep& step) {
   step.config().bbs_ad_file = "C:\\AD.TXT";
   step.config().comment_archives = true;
   step.config().log_file = "C:\\TREVASK.LOG";
-  step.config().comm_mode = 1;
 }
 
 // Makes the archive `name` in the work directory from one member file.

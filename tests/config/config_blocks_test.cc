@@ -114,7 +114,7 @@ void expect_refused(const RefusedCase& c, int16_t code) {
       "WORK_DIR c:\\w\\\n" + c.block + (c.ends_file ? "" : "FOO x\nCOMM_IO Y\n");
   EXPECT_EQ(f.read(file), code) << file;
   EXPECT_EQ(f.config.work_dir, "C:\\W\\") << file;  // lines before the block were read
-  EXPECT_EQ(f.config.comm_mode, 0) << file;
+  EXPECT_FALSE(f.config.comm_io) << file;
   EXPECT_EQ(f.out.str(), "") << file;
   EXPECT_TRUE(f.config.archivers.empty()) << file;
   EXPECT_TRUE(f.config.protocols.empty()) << file;
@@ -197,7 +197,7 @@ TEST(ConfigBlocks, BlocksStandAnywhereAndFillTheTablesInFileOrder) {
                    archiver_block("gif") + "\nPROTOCOL x\nPROT_SEND XSEND\n" + "DL_PROMPT go\n"),
             kConfigOk);
   EXPECT_EQ(f.config.work_dir, "C:\\TEMP\\");
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
   EXPECT_EQ(f.config.dl_prompt, "go");
   ASSERT_EQ(f.config.archivers.size(), 2u);
   EXPECT_EQ(f.config.archivers[0].type, "ZIP");
@@ -225,7 +225,7 @@ TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
     EXPECT_EQ(f.config.archivers.back().type, "A9");
     ASSERT_EQ(f.config.protocols.size(), kMaxProtocols);
     EXPECT_EQ(f.config.protocols.back().letter, 'O');
-    EXPECT_EQ(f.config.comm_mode, 1);
+    EXPECT_TRUE(f.config.comm_io);
   }
   {
     ConfigFixture f;

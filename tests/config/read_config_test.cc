@@ -30,7 +30,7 @@ Config dirty_config() {
   c.delay_time = 99;
   c.abort_time = 99;
   c.lock_groups = {"Q"};
-  c.comm_mode = 3;
+  c.comm_io = true;
   c.proc_prompt = c.dl_prompt = c.delay_prompt = c.abort_prompt = "old";
   c.archivers.resize(1);
   c.protocols.resize(1);
@@ -48,7 +48,7 @@ void expect_defaults(const Config& c) {
   EXPECT_EQ(c.delay_time, 5);
   EXPECT_EQ(c.abort_time, 30);
   EXPECT_TRUE(c.lock_groups.empty());
-  EXPECT_EQ(c.comm_mode, 0);
+  EXPECT_FALSE(c.comm_io);
   EXPECT_EQ(c.proc_prompt, "");
   EXPECT_EQ(c.dl_prompt, "");
   EXPECT_EQ(c.delay_prompt, "");
@@ -85,7 +85,7 @@ TEST(ReadConfig, AFileThatCannotBeOpenedOrReadLeavesTheRecordUntouched) {
     f.config = dirty_config();
     EXPECT_EQ(f.read_path(path), kConfigCantOpen) << path;
     EXPECT_EQ(f.config.work_dir, "X:\\OLD\\") << path;
-    EXPECT_EQ(f.config.comm_mode, 3) << path;
+    EXPECT_TRUE(f.config.comm_io) << path;
     EXPECT_EQ(f.config.archivers.size(), 1u) << path;
   }
 }
@@ -94,7 +94,7 @@ TEST(ReadConfig, OpensThePathWhateverItsCase) {
   ConfigFixture f;
   write_file(f.dir() / "Etc/Trevask.Cfg", "COMM_IO Y\n");
   EXPECT_EQ(f.read_path("c:\\etc\\TREVASK.cfg"), kConfigOk);
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
 }
 
 // One field of the record, as text, for the table below.
@@ -106,7 +106,7 @@ const Field bbs_ad_file = [](const Config& c) { return c.bbs_ad_file; };
 const Field disk_buffer = [](const Config& c) { return std::to_string(c.disk_buffer_size); };
 const Field base_row = [](const Config& c) { return std::to_string(c.screen_base_row); };
 const Field comment_arc = [](const Config& c) { return std::to_string(c.comment_archives); };
-const Field comm_mode = [](const Config& c) { return std::to_string(c.comm_mode); };
+const Field comm_io = [](const Config& c) { return std::to_string(c.comm_io); };
 const Field proc_drives = [](const Config& c) { return c.proc_drives; };
 const Field delay_time = [](const Config& c) { return std::to_string(c.delay_time); };
 const Field abort_time = [](const Config& c) { return std::to_string(c.abort_time); };
@@ -142,9 +142,9 @@ TEST(ReadConfig, EachKeyStoresItsValue) {
       {"COMMENT_ARC yes\n", comment_arc, "1"},
       {"COMMENT_ARC No\n", comment_arc, "0"},
       {"COMMENT_ARC Y\nCOMMENT_ARC N\n", comment_arc, "1"},
-      {"COMM_IO Y\n", comm_mode, "1"},
-      {"COMM_IO y\nCOMM_IO N\n", comm_mode, "1"},
-      {"COMM_IO\n", comm_mode, "0"},
+      {"COMM_IO Y\n", comm_io, "1"},
+      {"COMM_IO y\nCOMM_IO N\n", comm_io, "1"},
+      {"COMM_IO\n", comm_io, "0"},
       {"PROC_DRIVE g;e-f\n", proc_drives, "EFG"},
       {"PROC_DRIVE D:\\ E:\\\n", proc_drives, "DE"},
       {"PROC_DRIVE E\nPROC_DRIVE f\n", proc_drives, "F"},
@@ -187,7 +187,7 @@ TEST(ReadConfig, LockDriveLinesBeyondTheTwentySixthAreIgnored) {
   ASSERT_EQ(f.config.lock_groups.size(), kMaxLockGroups);
   EXPECT_EQ(f.config.lock_groups.front(), "A");
   EXPECT_EQ(f.config.lock_groups.back(), "Z");
-  EXPECT_EQ(f.config.comm_mode, 1);  // reading went on
+  EXPECT_TRUE(f.config.comm_io);  // reading went on
 }
 
 TEST(ReadConfig, UnknownKeysAreWarnedAboutWithAPauseAndReadingGoesOn) {
@@ -198,7 +198,7 @@ TEST(ReadConfig, UnknownKeysAreWarnedAboutWithAPauseAndReadingGoesOn) {
             "WARNING: Unknown configuration parameter 'WORK-DIR'\n\n");
   EXPECT_EQ(f.clock.delays, (std::vector<int>{3000, 3000}));
   EXPECT_EQ(f.config.work_dir, "C:\\");
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
 }
 
 // A last line without a line end is read like any other; nothing after a
@@ -206,22 +206,22 @@ TEST(ReadConfig, UnknownKeysAreWarnedAboutWithAPauseAndReadingGoesOn) {
 TEST(ReadConfig, ALastLineWithoutALineEndIsRead) {
   struct Case {
     std::string file;
-    int comm_mode;
+    bool comm_io;
     std::string work_dir;
   } cases[] = {
-      {"COMM_IO Y", 1, ""},
-      {"COMM_IO Y\n", 1, ""},
-      {"COMM_IO Y\r\n", 1, ""},
-      {"WORK_DIR c:\\\nCOMM_IO Y", 1, "C:\\"},
-      {"COMM_IO Y\nWORK_DIR c:\\", 1, "C:\\"},
-      {"COMM_IO Y\x1a", 1, ""},  // Ctrl-Z ends the file
-      {"COMM_IO Y\r\n\x1a", 1, ""},
-      {"COMM_IO Y\n\x1aWORK_DIR c:\\\n", 1, ""},  // nothing after a Ctrl-Z is read
+      {"COMM_IO Y", true, ""},
+      {"COMM_IO Y\n", true, ""},
+      {"COMM_IO Y\r\n", true, ""},
+      {"WORK_DIR c:\\\nCOMM_IO Y", true, "C:\\"},
+      {"COMM_IO Y\nWORK_DIR c:\\", true, "C:\\"},
+      {"COMM_IO Y\x1a", true, ""},  // Ctrl-Z ends the file
+      {"COMM_IO Y\r\n\x1a", true, ""},
+      {"COMM_IO Y\n\x1aWORK_DIR c:\\\n", true, ""},  // nothing after a Ctrl-Z is read
   };
   for (const Case& c : cases) {
     ConfigFixture f;
     EXPECT_EQ(f.read(c.file), kConfigOk) << c.file;
-    EXPECT_EQ(f.config.comm_mode, c.comm_mode) << c.file;
+    EXPECT_EQ(f.config.comm_io, c.comm_io) << c.file;
     EXPECT_EQ(f.config.work_dir, c.work_dir) << c.file;
   }
 }
@@ -233,7 +233,7 @@ TEST(ReadConfig, TheRestOfALineLongerThan253CharactersIsALineOfItsOwn) {
   EXPECT_EQ(f.read(head + "COMM_IO Y\n" + "WORK_DIR " + std::string(244, 'w') + "\nDL_PROMPT z\n"),
             kConfigOk);
   EXPECT_EQ(f.config.proc_prompt, std::string(79, 'x'));
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
   // A line of exactly 253 characters leaves its line end as an empty line.
   EXPECT_EQ(f.config.work_dir, std::string(40, 'W'));
   EXPECT_EQ(f.config.dl_prompt, "z");
@@ -246,7 +246,7 @@ TEST(ReadConfig, OneHugeLineIsReadIn253CharacterPieces) {
   // 395 pieces of 253 characters and one of 65, each an unknown key.
   EXPECT_EQ(f.clock.delays.size(), 396u);
   EXPECT_NE(f.out.str().find("'" + std::string(65, 'A') + "'"), std::string::npos);
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
 }
 
 TEST(ReadConfig, ANulByteEndsTheTextOfItsLine) {
@@ -255,7 +255,7 @@ TEST(ReadConfig, ANulByteEndsTheTextOfItsLine) {
   std::string file(kText, sizeof kText - 1);
   EXPECT_EQ(f.read(file), kConfigOk);
   EXPECT_EQ(f.config.work_dir, "C:\\A");
-  EXPECT_EQ(f.config.comm_mode, 1);
+  EXPECT_TRUE(f.config.comm_io);
   EXPECT_EQ(f.out.str(), "");
 }
 

@@ -112,7 +112,7 @@ TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
   roots['C' - 'A'] = node.host("c");
   roots['P' - 'A'] = "/proc/self";
   DosFs fs(DriveMap(roots, node.host("c")));
-  Session session(fs, node.clock(), node.session().processes, node.kit());
+  Session session(fs, node.clock(), node.session().processes, node.kit(), node.config());
   session.disk_buffer.resize(session.config.disk_buffer_size);
   ASSERT_EQ(copy_to_work(session, "P:\\STATUS", "C:\\TEMP\\WORK0\\A.ZIP"), CopyResult::copied);
   EXPECT_EQ(read_file(staged).rfind("Name:", 0), 0u);

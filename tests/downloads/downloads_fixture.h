@@ -41,7 +41,7 @@ class NodeSession : public TestSession {
     settings.work_dir = "C:\\TEMP\\";
     settings.log_file = "C:\\TREVASK.LOG";
     settings.proc_drives = "E";
-    settings.comm_mode = 1;
+    session().comm_mode = kLinkAsked;
     session().command_line.node_number = node;
   }
 };

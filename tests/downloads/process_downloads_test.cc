@@ -97,8 +97,8 @@ TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
   make_dirs(node.host("c/bbs/node1"));
   // Drive C's current directory is where the program was started.
   DosFs fs(DriveMap(test_drive_roots(node.dir()), node.host("c/bbs/node1")));
-  Session session(fs, node.clock(), node.session().processes, node.kit());
-  session.config = node.config();
+  Session session(fs, node.clock(), node.session().processes, node.kit(), node.config());
+  session.comm_mode = node.session().comm_mode;
   session.disk_buffer.resize(4096);
   write_file(node.host("d/a.zip"), "x");
   write_file(node.host("c/bbs/node1/dl.lst"), "D:\\A.ZIP\n");

@@ -82,7 +82,7 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
                                       << (c.speed ? c.speed : "(none)") << " -X" << c.fossil);
     TestSession ts;
     ts.config().log_file = "C:\\TREVASK.LOG";
-    ts.config().comm_mode = 1;
+    ts.session().comm_mode = 1;
     FakeLineState state{ts.clock()};
     FakeLineOpener opener{state};
     opener.refuse = c.refuse;
@@ -94,13 +94,24 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
 
     EXPECT_EQ(open_remote_link(ts.session()), c.code);
     EXPECT_EQ(log_messages(ts), *c.message ? std::string(c.message) + "|" : "");
-    EXPECT_EQ(ts.config().comm_mode, c.comm_mode);
+    EXPECT_EQ(ts.session().comm_mode, c.comm_mode);
     EXPECT_EQ(opener.opened_com, c.com);
     EXPECT_EQ(opener.opened_format ? opener.opened_format->speed : 0, c.format_speed);
     EXPECT_EQ(ts.session().line != nullptr, c.comm_mode >= 2);
     if (c.refuse && c.fossil != 200 && !c.speed) {
       EXPECT_EQ(cl.fossil_port, 200);
     }
+  }
+}
+
+// The configuration only asks for the link; the session keeps its state.
+TEST(OpenRemoteLinkTest, ComIoInTheConfigurationAsksForTheLink) {
+  TestSession ts;
+  for (bool comm_io : {false, true}) {
+    Config config;
+    config.comm_io = comm_io;
+    Session session(ts.fs(), ts.clock(), ts.session().processes, ts.kit(), config);
+    EXPECT_EQ(session.comm_mode, comm_io ? kLinkAsked : kNoLink) << comm_io;
   }
 }
 
@@ -116,7 +127,7 @@ TEST(OpenRemoteLinkTest, WithoutComIoThePortOptionsAreIgnored) {
     ts.session().command_line.dte_speed = "299";
     ts.session().command_line.fossil_port = 2;
     EXPECT_EQ(open_remote_link(ts.session()), 0);
-    EXPECT_EQ(ts.config().comm_mode, 0);
+    EXPECT_EQ(ts.session().comm_mode, 0);
     EXPECT_FALSE(opener.opened_com.has_value());
     EXPECT_EQ(log_messages(ts), "");
   }

@@ -25,7 +25,7 @@ class RemoteLineTest : public ::testing::TestWithParam<uint8_t> {
     open(GetParam());
   }
   void open(uint8_t mode) {
-    ts.config().comm_mode = mode;
+    ts.session().comm_mode = mode;
     ts.session().line = std::make_unique<FakeLine>(line);
   }
   // The caller stops reading, with `queued` bytes not yet read.
@@ -123,7 +123,7 @@ TEST(RemoteRoomTest, UartWaitsForTheWholeTextFossilForOneCharacter) {
     FakeLineState line{ts.clock()};
     line.read_per_ms = 0;
     line.add(kTransmitBufferSize - c.free);
-    ts.config().comm_mode = c.mode;
+    ts.session().comm_mode = c.mode;
     ts.session().line = std::make_unique<FakeLine>(line);
     EXPECT_EQ(remote_send(ts.session(), text), c.result);
     EXPECT_EQ(line.writes, c.writes);
@@ -158,7 +158,7 @@ TEST(RemoteShutDownTest, WaitsBoundedForTheLineToDrainThenCloses) {
     line.carrier = c.carrier;
     line.read_per_ms = c.read_per_ms;
     line.add(c.queued);
-    ts.config().comm_mode = c.mode;
+    ts.session().comm_mode = c.mode;
     ts.session().line = std::make_unique<FakeLine>(line);
     shut_remote_link(ts.session());
     EXPECT_EQ(ts.clock().delays, std::vector<int>(c.waits, 50));

@@ -19,7 +19,7 @@ constexpr const char* kNoPromptFile = "ERROR: Can't open prompt text file";
 class RemoteTest : public ::testing::Test {
  protected:
   explicit RemoteTest(uint8_t comm_mode = 1) {
-    ts.config().comm_mode = comm_mode;
+    ts.session().comm_mode = comm_mode;
     ts.config().log_file = "C:\\TREVASK.LOG";
     ts.session().online_window =
         open_window(ts.kit(), WindowId::online_user, ts.config().screen_base_row);
@@ -52,7 +52,7 @@ TEST_F(RemoteTest, ShowsTextUnchangedWhenALinkWasAskedFor) {
 }
 
 TEST_F(RemoteTest, ShowsNothingWithoutALink) {
-  ts.config().comm_mode = 0;
+  ts.session().comm_mode = 0;
   EXPECT_EQ(remote_send(ts.session(), "hello"), 0);
   send_prompt(ts.session(), "PROMPT");
   EXPECT_EQ(shown(), std::vector<std::string>{});

@@ -21,9 +21,9 @@ TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* pr
   fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"), file_io_);
   kit_ = std::make_unique<WindowKit>(clock_, &screen_);
   kit_->start();
-  session_ =
-      std::make_unique<Session>(*fs_, clock_, processes ? *processes : host_processes_, *kit_);
-  session_->disk_buffer.resize(session_->config.disk_buffer_size);
+  session_ = std::make_unique<Session>(*fs_, clock_, processes ? *processes : host_processes_,
+                                       *kit_, config_);
+  session_->disk_buffer.resize(config_.disk_buffer_size);
 }
 
 std::string TestSession::drive_root(char letter) const {
@@ -43,9 +43,9 @@ std::vector<std::string> TestSession::online_lines(std::size_t first) const {
 }
 
 void TestSession::set_processes(Processes& processes) {
-  auto replacement = std::make_unique<Session>(*fs_, clock_, processes, *kit_);
+  auto replacement = std::make_unique<Session>(*fs_, clock_, processes, *kit_, config_);
   replacement->command_line = session_->command_line;
-  replacement->config = session_->config;
+  replacement->comm_mode = session_->comm_mode;
   replacement->disk_buffer = session_->disk_buffer;
   replacement->online_window = session_->online_window;
   session_ = std::move(replacement);

@@ -30,7 +30,8 @@ class TestSession {
                        Processes* processes = nullptr);
 
   Session& session() { return *session_; }
-  Config& config() { return session_->config; }
+  // The configuration the session reads: set it up before the step runs.
+  Config& config() { return config_; }
   FakeClock& clock() { return clock_; }
   WindowKit& kit() { return *kit_; }
   DosFs& fs() { return *fs_; }
@@ -63,6 +64,7 @@ class TestSession {
   TempDir dir_;
   std::map<char, std::string> roots_;
   FakeClock clock_;
+  Config config_;
   FaultyFileIo file_io_;
   RecordingDisplay screen_{/*keep_frames=*/false};
   std::unique_ptr<DosFs> fs_;
