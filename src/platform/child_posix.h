@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct ChildSetup {
   const std::vector<int>* handed_down = nullptr;
 };
 
+// The file on PATH that `program` names: the first regular file of that
+// name that we may execute, as the PATH search of exec would find it.
+// nullopt when the name holds a "/", PATH is not set or nothing is found.
+std::optional<std::string> program_on_path(const std::string& program);
+
 // Starts `program` (PATH search unless it holds a "/") with `args`. The
 // child always gets a new session, so that it can neither reach nor be
 // stopped by our own terminal. Returns the child's pid, or -1 when it could
@@ -68,6 +74,9 @@ bool poll_exit_code(pid_t pid, int& code);
 // controlling terminal, and no key is typed into it).
 struct PtyOptions {
   int keyboard_fd = -1;
+  // When given, the child's standard input in place of the terminal or
+  // /dev/null (the keys are still typed into the terminal).
+  int input_fd = -1;
   const std::vector<int>* handed_down = nullptr;
   const ChildLine* line = nullptr;
 };

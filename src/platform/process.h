@@ -39,7 +39,9 @@ class Processes {
                     ConsoleSink* console) = 0;
   // Runs `line` through the command processor: COMSPEC when set, else
   // /bin/sh, given "-c" and the line. The processor's exit code (the
-  // command's own), or -1 when it could not be started.
+  // command's own), or -1 when it could not be started. A line the shell
+  // would run as one program on PATH with fixed words and at most "< file"
+  // may be started directly, as the shell would have started it.
   virtual int run_command_line(const std::string& line, ConsoleSink* console) = 0;
   // Starts the protocol driver as spawn() does; when the caller is on our
   // standard input/output, the driver gets that line as its own and only
@@ -67,8 +69,9 @@ class HostProcesses : public Processes {
   void set_driver_line(const ChildLine& line) { driver_line_ = line; }
 
  private:
+  // `input_fd` >= 0: the child's standard input.
   int run(const std::string& program, const std::vector<std::string>& args, ConsoleSink* console,
-          const ChildLine* line);
+          const ChildLine* line, int input_fd = -1);
 
   int keyboard_fd_;
   std::vector<int> handed_down_;

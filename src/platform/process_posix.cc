@@ -1,14 +1,19 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "platform/child_posix.h"
+#include "platform/plain_command.h"
 #include "platform/process.h"
 
 namespace trevask {
@@ -65,8 +70,8 @@ void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
   mark_cloexec(first, ~0U, max_fd);
 }
 
-[[noreturn]] void exec_in_child(char* const argv[], const ChildSetup& setup, int max_fd,
-                                int error_pipe) {
+[[noreturn]] void exec_in_child(char* const argv[], const char* found, const ChildSetup& setup,
+                                int max_fd, int error_pipe) {
   // A fresh start for signals: exec keeps ignored signals and the blocked
   // mask, and an archiver that cannot die of SIGPIPE can hang.
   struct sigaction dfl {};
@@ -92,6 +97,9 @@ void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
   }
   mark_rest_cloexec(setup.handed_down, max_fd);
 
+  // The file found on PATH; should it fail after all, the search runs again
+  // here and ends as it would have.
+  if (found != nullptr) execv(found, argv);
   execvp(argv[0], argv);
   int e = errno;
   (void)!write(error_pipe, &e, sizeof e);
@@ -109,6 +117,26 @@ int highest_fd_limit() {
 
 }  // namespace
 
+std::optional<std::string> program_on_path(const std::string& program) {
+  if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest = path;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    // An empty entry is the working directory.
+    std::string candidate = dir.empty() ? program : std::string(dir) + "/" + program;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        faccessat(AT_FDCWD, candidate.c_str(), X_OK, AT_EACCESS) == 0) {
+      return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
 pid_t start_child(const std::string& program, const std::vector<std::string>& args,
                   const ChildSetup& setup) {
   if (program.empty()) return -1;
@@ -121,6 +149,9 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const int max_fd = highest_fd_limit();
+  // Searched here, once, rather than by a failed exec in each directory of
+  // PATH in the child.
+  const std::optional<std::string> found = program_on_path(program);
 
   // The child reports a failed exec through this pipe; a successful exec
   // closes it, which the parent reads as end of file.
@@ -129,9 +160,20 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   UniqueFd error_read(ends[0]);
   UniqueFd error_write(ends[1]);
 
-  const pid_t pid = fork();
+  // vfork: the child borrows our memory until its exec, so that starting
+  // it copies none of ours. It touches nothing but its own stack and system
+  // calls; signals stay blocked until it has put every handler back to the
+  // default, so that none of ours runs in it.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    exec_in_child(argv.data(), found ? found->c_str() : nullptr, setup, max_fd, error_write.get());
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return -1;
-  if (pid == 0) exec_in_child(argv.data(), setup, max_fd, error_write.get());
 
   error_write.reset();
   int child_errno = 0;
@@ -189,15 +231,16 @@ int HostProcesses::spawn_driver(const std::string& program, const std::vector<st
 }
 
 int HostProcesses::run(const std::string& program, const std::vector<std::string>& args,
-                       ConsoleSink* console, const ChildLine* line) {
+                       ConsoleSink* console, const ChildLine* line, int input_fd) {
   if (console != nullptr) {
     return child::run_on_pty(program, args, *console,
-                             {line ? -1 : keyboard_fd_, &handed_down_, line});
+                             {line ? -1 : keyboard_fd_, input_fd, &handed_down_, line});
   }
   child::UniqueFd null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.valid()) return -1;
   child::ChildSetup setup;
   setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null_device.get();
+  if (input_fd >= 0) setup.stdin_fd = input_fd;
   if (line != nullptr) {
     setup.stdin_fd = line->in_fd;
     setup.stdout_fd = line->out_fd;
@@ -211,8 +254,24 @@ int HostProcesses::run(const std::string& program, const std::vector<std::string
 int HostProcesses::run_command_line(const std::string& line, ConsoleSink* console) {
   // An empty COMSPEC names no program; the host's shell is the sound choice.
   const char* comspec = std::getenv("COMSPEC");
-  const std::string processor = comspec != nullptr && *comspec != '\0' ? comspec : "/bin/sh";
-  return spawn(processor, {"-c", line}, console);
+  if (comspec == nullptr || *comspec == '\0') {
+    // What the shell would do, done here: find the program, open the file
+    // it reads, start it. Where any of that fails the shell runs the line
+    // and says why, as it always did.
+    if (std::optional<PlainCommand> plain = plain_command(line)) {
+      // Found on PATH, by the name it is given, as the shell gives it.
+      if (child::program_on_path(plain->words.front())) {
+        child::UniqueFd input;
+        if (plain->input) input.reset(open(plain->input->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (!plain->input || input.valid()) {
+          const std::vector<std::string> args(plain->words.begin() + 1, plain->words.end());
+          return run(plain->words.front(), args, console, nullptr, input.get());
+        }
+      }
+    }
+    return spawn("/bin/sh", {"-c", line}, console);
+  }
+  return spawn(comspec, {"-c", line}, console);
 }
 
 }  // namespace trevask

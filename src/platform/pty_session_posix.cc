@@ -267,6 +267,7 @@ int run_on_pty(const std::string& program, const std::vector<std::string>& args,
 
   ChildSetup setup;
   setup.stdin_fd = keyboard.fd() >= 0 ? pty.slave.get() : null_device.get();
+  if (run.input_fd >= 0) setup.stdin_fd = run.input_fd;
   setup.stdout_fd = setup.stderr_fd = setup.controlling_tty = pty.slave.get();
   if (run.line != nullptr) {
     setup.stdin_fd = run.line->in_fd;

@@ -148,6 +148,40 @@ TEST(HostProcessesTest, CommandLineRunsThroughShellWithoutComspec) {
   EXPECT_EQ(sink.output, "A COMMENT\r\nerr\r\n");
 }
 
+// A line that is one program and "< file" starts that program itself, as
+// the shell would have (its parent is us, not a shell); everything else, and
+// whatever the shell would have refused, still goes through the shell.
+TEST(HostProcessesTest, APlainCommandWithOnlyAnInputStartsWithoutTheShell) {
+  TempDir dir;
+  write_file(dir / "comment.txt", "a comment\n");
+  write_script(dir / "bin/trevask-probe",
+               "[ \"$PPID\" = \"$TREVASK_TEST_PID\" ] && echo direct || echo shell\n"
+               "printf '[%s]' \"$@\"; echo; cat; exit 5\n");
+  ScopedEnv path("PATH", dir / "bin:" + std::getenv("PATH"));
+  ScopedEnv pid("TREVASK_TEST_PID", std::to_string(getpid()));
+  ScopedEnv comspec("COMSPEC", std::nullopt);
+  const std::string comment = "'" + dir / "comment.txt" + "'";
+  struct Case {
+    std::string line;
+    int exit_code;
+    std::string output;
+  } cases[] = {
+      {"trevask-probe -z 'a b'\\''c' < " + comment, 5,
+       "direct\r\n[-z][a b'c]\r\na comment\r\n"},
+      {"trevask-probe < " + comment + " 2>&1", 5, "shell\r\n[]\r\na comment\r\n"},
+      {"trevask-probe < " + comment + " > /dev/null", 5, ""},
+      {"trevask-probe < '" + dir / "missing.txt" + "'", 2, "cannot open"},
+      {"trevask-missing < " + comment, 127, "not found"},
+  };
+  for (const auto& test : cases) {
+    RecordingSink sink;
+    EXPECT_EQ(HostProcesses().run_command_line(test.line, &sink), test.exit_code) << test.line;
+    EXPECT_NE(sink.output.find(test.output), std::string::npos) << test.line << "\n" << sink.output;
+  }
+  // Without a console it reads the file all the same.
+  EXPECT_EQ(HostProcesses().run_command_line("trevask-probe < " + comment, nullptr), 5);
+}
+
 TEST(HostProcessesTest, CommandLineHonoursComspec) {
   TempDir dir;
   write_script(dir / "processor", "printf '%s\\n' \"$@\" > \"$0.args\"\necho ran\nexit 9\n");
