@@ -27,9 +27,9 @@ struct StagedFiles {
   std::vector<std::string> originals = {};
 };
 
-// Reads, completes, sorts and stages the requested files; fills `staged`.
-// 0, 122 or 200.
-int16_t process_downloads(Session& session, std::string_view download_spec, StagedFiles& staged);
+// Reads, completes, sorts and stages the files the command line asks for
+// (-F); fills `staged`. 0, 122 or 200.
+int16_t process_downloads(Session& session, StagedFiles& staged);
 
 // The node's work subdirectory: WORK and the node number after WORK_DIR.
 std::string work_subdirectory(const Session& session);

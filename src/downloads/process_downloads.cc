@@ -33,15 +33,6 @@ bool already_staged(const StagedFiles& staged, std::string_view name) {
   return false;
 }
 
-// The request as the BBS wrote it, when that is the request in hand: the
-// host's files are looked up by it, so that where a.zip and A.ZIP both
-// exist the one the BBS named is the one used.
-std::string as_written(const Session& session, std::string_view download_spec) {
-  const std::optional<std::string>& given = session.command_line.download_spec_as_given;
-  if (given && same_name(*given, download_spec)) return *given;
-  return std::string(download_spec);
-}
-
 // Stages one request list entry, or passes it on. `source` is the entry in
 // the case the BBS wrote it (the file that is read or passed on). 0 with
 // `sent` set to the path that goes to the transfer, or 122 or 200 after
@@ -106,7 +97,7 @@ std::string work_subdirectory(const Session& session) {
   return session.config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
 }
 
-int16_t process_downloads(Session& session, std::string_view download_spec, StagedFiles& staged) {
+int16_t process_downloads(Session& session, StagedFiles& staged) {
   WindowKit& kit = session.kit;
   const Config& config = session.config;
   const int base = config.screen_base_row;
@@ -132,8 +123,13 @@ int16_t process_downloads(Session& session, std::string_view download_spec, Stag
     return kProcessingFailed;
   }
 
+  // The request as the BBS wrote it too: the host's files are looked up by
+  // it, so that where a.zip and A.ZIP both exist the one the BBS named is
+  // the one used.
+  const CommandLine& cl = session.command_line;
+  const std::string download_spec = cl.download_spec.value_or("");
   const FileSpec request = FileSpec::parse(download_spec);
-  const FileSpec written = FileSpec::parse(as_written(session, download_spec));
+  const FileSpec written = FileSpec::parse(cl.download_spec_as_given.value_or(download_spec));
   std::vector<std::string> request_list;
   std::string single_source;
   if (request.is_list) {

@@ -88,11 +88,8 @@ int16_t run_session(Session& session) {
   if (int16_t code = open_remote_link(session); code != 0) return code;
 
   StagedFiles staged;
-  if (int16_t result = process_downloads(session, *cl.download_spec, staged); result != 0) {
-    return result;
-  }
-  int16_t exit_code = send_files(session, cl.protocol_letter, staged.new_file_spec, cl.port_spec,
-                                 cl.dte_speed, cl.carrier_speed, cl.upload_dir);
+  if (int16_t result = process_downloads(session, staged); result != 0) return result;
+  int16_t exit_code = send_files(session, staged.new_file_spec);
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.
   if (const char* transfer_log = std::getenv("DSZLOG")) {

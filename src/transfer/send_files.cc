@@ -53,11 +53,9 @@ std::vector<std::string> fill_send_arguments(Session& session, const std::vector
   return filled;
 }
 
-int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_file_spec,
-                   const std::optional<std::string>& port_spec,
-                   const std::optional<std::string>& dte_speed,
-                   const std::optional<std::string>& carrier_speed,
-                   const std::optional<std::string>& upload_dir) {
+int16_t send_files(Session& session, const FileSpec& new_file_spec) {
+  const CommandLine& cl = session.command_line;
+  const char protocol_letter = cl.protocol_letter;
   WindowKit& kit = session.kit;
   const int window = open_window(kit, WindowId::transfer, session.config.screen_base_row);
   set_window_title(kit, window, WindowId::transfer,
@@ -70,8 +68,8 @@ int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_f
     return kUndefinedProtocol;
   }
 
-  const MacroValues values{new_file_spec.host_text(session.fs.drives()), port_spec, dte_speed,
-                           carrier_speed, upload_dir};
+  const MacroValues values{new_file_spec.host_text(session.fs.drives()), cl.port_spec, cl.dte_speed,
+                           cl.carrier_speed, cl.upload_dir};
   const std::vector<std::string> args =
       fill_send_arguments(session, protocol->send_vector.args, values);
   const std::optional<std::string>& program = protocol->send_vector.program;

@@ -16,13 +16,10 @@ namespace trevask {
 
 struct Session;
 
-// The driver's exit code (-1 when it could not be started), or 200 when no
-// protocol has the letter.
-int16_t send_files(Session& session, char protocol_letter, const FileSpec& new_file_spec,
-                   const std::optional<std::string>& port_spec,
-                   const std::optional<std::string>& dte_speed,
-                   const std::optional<std::string>& carrier_speed,
-                   const std::optional<std::string>& upload_dir);
+// Runs the driver of the command line's protocol (-T) on `new_file_spec`,
+// its macros filled from the command line. The driver's exit code (-1 when
+// it could not be started), or 200 when no protocol has the letter.
+int16_t send_files(Session& session, const FileSpec& new_file_spec);
 
 // `text` with the first occurrence of `macro` replaced by `value` (absent:
 // empty), or nullopt when the macro does not occur or no memory was had.

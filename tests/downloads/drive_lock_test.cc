@@ -217,7 +217,7 @@ TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
   LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
   node.config().abort_prompt = "GIVING UP";
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
-  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), kLockTimedOut);
+  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kLockTimedOut);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP", "", "GIVING UP"}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
@@ -225,7 +225,7 @@ TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
 
 TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
   write_file(node.host("c/dl.lst"), "E:\\GONE.ZIP\n");
-  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), kProcessingFailed);
+  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
   EXPECT_TRUE(node.screen().seen(kLocked));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
 }
@@ -234,7 +234,7 @@ TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
   write_file(node.host("cd/a.zip"), std::string(100000, 'a'));
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
   node.file_io().file_size_limit = 50000;
-  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
+  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
   node.file_io().file_size_limit.reset();
   EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
@@ -269,7 +269,7 @@ TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
   write_file(node.host("cd/b.tst"), "b");
   write_file(node.host("c/dl.lst"), "E:\\A.TST\nE:\\B.TST\n");
 
-  ASSERT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
+  ASSERT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
   EXPECT_EQ(lock_seen, (std::vector<bool>{false, false}));
   // The second file waited for the lock that the first one had given back.
   EXPECT_EQ(node.clock().elapsed_ms, 750);

@@ -28,7 +28,7 @@ class ProcessDownloads : public ::testing::Test {
   // Writes the BBS's list file into drive C's root and processes it.
   int16_t process_list(NodeSession& node, std::string_view content) {
     write_file(node.host("c/dl.lst"), content);
-    return process_downloads(node.session(), "@C:\\DL.LST", node.staged);
+    return process_downloads(node.asking_for("@C:\\DL.LST"), node.staged);
   }
 };
 
@@ -103,7 +103,8 @@ TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
   write_file(node.host("d/a.zip"), "x");
   write_file(node.host("c/bbs/node1/dl.lst"), "D:\\A.ZIP\n");
   StagedFiles staged;
-  ASSERT_EQ(process_downloads(session, "@DL.LST", staged), 0);
+  session.command_line.download_spec = "@DL.LST";
+  ASSERT_EQ(process_downloads(session, staged), 0);
   EXPECT_EQ(staged.new_file_spec.text(), "@C:TREVASK.0");
   EXPECT_EQ(read_file(node.host("c/bbs/node1/TREVASK.0")), node.host("d/a.zip\n"));
 }
@@ -116,12 +117,12 @@ TEST_F(ProcessDownloads, ListFileNamedByItsHostPath) {
   write_file(node.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
   std::string host_name = node.host("c/bbs/dl.lst");
   for (char& c : host_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_EQ(process_downloads(node.session(), "@" + host_name, node.staged), 0);
+  ASSERT_EQ(process_downloads(node.asking_for("@" + host_name), node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("d/a.zip\n"));
 
   NodeSession outside;
   write_file(outside.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
-  EXPECT_EQ(process_downloads(outside.session(), "@/etc/dl.lst", outside.staged),
+  EXPECT_EQ(process_downloads(outside.asking_for("@/etc/dl.lst"), outside.staged),
             kProcessingFailed);
   EXPECT_NE(outside.log().find("ERROR: Can't open original download list file"), std::string::npos);
 }
@@ -143,14 +144,14 @@ TEST_F(ProcessDownloads, SingleFileGoesStraightIntoTheFileSpec) {
     write_file(node.host("cd/files/a.zip"), "on the CD");
     write_file(node.host("d/files/a.zip"), "on the disk");
     std::string spec = c.spec[0] == '/' ? node.dir().path() + c.spec : c.spec;
-    ASSERT_EQ(process_downloads(node.session(), spec, node.staged), 0);
+    ASSERT_EQ(process_downloads(node.asking_for(spec), node.staged), 0);
     EXPECT_EQ(node.staged.new_file_spec.text(), c.new_file_spec);
     EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
     EXPECT_EQ(node.online_lines().back(), "DL");
   }
   NodeSession node;
   write_file(node.host("cd/files/a.zip"), "on the CD");
-  ASSERT_EQ(process_downloads(node.session(), "E:\\FILES\\A.ZIP", node.staged), 0);
+  ASSERT_EQ(process_downloads(node.asking_for("E:\\FILES\\A.ZIP"), node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "on the CD");
 }
 
@@ -172,7 +173,7 @@ TEST_F(ProcessDownloads, TheFileIsTheOneInTheCaseTheBbsWrote) {
     write_file(node.host("d/files/a.zip"), "lower on D");
     write_file(node.host("d/files/A.ZIP"), "upper on D");
     node.session().command_line.download_spec_as_given = c.written;
-    ASSERT_EQ(process_downloads(node.session(), upper_case(c.written), node.staged), 0);
+    ASSERT_EQ(process_downloads(node.asking_for(upper_case(c.written)), node.staged), 0);
     EXPECT_EQ(read_file(*node.fs().host_path(node.staged.new_file_spec.path)), c.content);
   }
 }
@@ -229,7 +230,7 @@ TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {
     SCOPED_TRACE(c.message);
     NodeSession node;
     int16_t result = c.content ? process_list(node, c.content)
-                               : process_downloads(node.session(), "@C:\\NONE.LST", node.staged);
+                               : process_downloads(node.asking_for("@C:\\NONE.LST"), node.staged);
     EXPECT_EQ(result, kProcessingFailed);
     EXPECT_NE(node.log().find(std::string("\r\n   ") + c.message + "\r\n"), std::string::npos);
     EXPECT_TRUE(node.staged.new_file_spec.text().empty());
@@ -317,7 +318,7 @@ TEST_F(ProcessDownloads, FullWorkDriveSendsTheOriginal) {
   write_file(node.host("cd/small.zip"), "small");
   write_file(node.host("c/dl.lst"), "E:\\BIG.ZIP\nE:\\SMALL.ZIP\n");
   node.file_io().file_size_limit = 100000;
-  ASSERT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), 0);
+  ASSERT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
   node.file_io().file_size_limit.reset();
   EXPECT_TRUE(node.screen().seen(kNoSpace));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
@@ -336,7 +337,7 @@ TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
   }
   write_file(node.host("c/dl.lst"), list);
   node.file_io().file_size_limit = 1500;
-  EXPECT_EQ(process_downloads(node.session(), "@C:\\DL.LST", node.staged), kProcessingFailed);
+  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
   node.file_io().file_size_limit.reset();
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));

@@ -96,7 +96,7 @@ TEST_F(RemoteTest, ProcessingGoesOnWithoutItsPromptFile) {
   ts.config().dl_prompt = "Starting transfer";
   write_file(ts.dir() / "c/a.zip", "x");
   StagedFiles staged;
-  EXPECT_EQ(process_downloads(ts.session(), "C:\\A.ZIP", staged), 0);
+  EXPECT_EQ(process_downloads(ts.asking_for("C:\\A.ZIP"), staged), 0);
   EXPECT_NE(log().find(kNoPromptFile), std::string::npos);
   EXPECT_EQ(staged.new_file_spec.text(), "C:\\A.ZIP");
   // Everything after the missing prompt still reached the caller.

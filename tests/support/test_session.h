@@ -30,6 +30,11 @@ class TestSession {
                        Processes* processes = nullptr);
 
   Session& session() { return *session_; }
+  // The session with `download_spec` as the command line's -F.
+  Session& asking_for(std::string_view download_spec) {
+    session_->command_line.download_spec = std::string(download_spec);
+    return *session_;
+  }
   // The configuration the session reads: set it up before the step runs.
   Config& config() { return config_; }
   FakeClock& clock() { return clock_; }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -39,8 +40,11 @@ std::string recording_driver(const TestSession& t, const std::string& name, int 
 int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
              std::optional<std::string> port = std::nullopt,
              std::optional<std::string> speed = std::nullopt) {
-  return send_files(t.session(), letter, FileSpec::parse(new_file_spec), port, speed, std::nullopt,
-                    std::nullopt);
+  CommandLine& cl = t.session().command_line;
+  cl.protocol_letter = letter;
+  cl.port_spec = std::move(port);
+  cl.dte_speed = std::move(speed);
+  return send_files(t.session(), FileSpec::parse(new_file_spec));
 }
 
 TEST(SendFiles, DriverGetsFilledArgumentsWithHostListPath) {
