@@ -34,6 +34,8 @@ void run_archiver(Session& session, const ArgVector& configured, std::string_vie
     return session.processes.run_command_line(
         command_processor_line(command, run.swapped, input_path), console);
   });
+  // The archiver was ended because the run was asked to stop.
+  stop_if_asked(session);
 
   if (exit_code != success_code) report_error(session, failure_message);
   kit.close(window);

@@ -42,6 +42,14 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
   const std::size_t chunk = std::min<std::size_t>(session.config.disk_buffer_size, buffer.size());
   bool kernel_copies = chunk > 0;
   for (;;) {
+    if (stop_requested()) {
+      // Asked to stop (INT, TERM, HUP): no partial copy stays behind.
+      in.close();
+      out.close();
+      fs.remove_file(destination);
+      stop_if_asked(session);
+      return CopyResult::cant_open;
+    }
     // Without a buffer nothing could be read, and an empty copy must not
     // pass for a good one.
     long n = copy_piece(in, out, buffer, chunk, kernel_copies);

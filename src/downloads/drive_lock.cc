@@ -55,6 +55,7 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
         break;
     }
     session.kit.delay(kPollMilliseconds);
+    stop_if_asked(session);
     if (k == delay_polls) send_prompt(session, config.delay_prompt);
   }
 

@@ -39,6 +39,7 @@ bool already_staged(const StagedFiles& staged, std::string_view name) {
 // reporting.
 int16_t process_entry(Session& session, const std::string& entry, const std::string& source,
                       StagedFiles& staged, int processing_window, std::string& sent) {
+  stop_if_asked(session);
   WindowKit& kit = session.kit;
   std::string dir;
   std::string name;

@@ -15,6 +15,7 @@
 #include "platform/drive_map.h"
 #include "platform/line_posix.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 #include "remote/remote.h"
 #include "screen/terminal_display.h"
 #include "screen/window_kit.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   std::vector<int> handed_down = inherited_descriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::optional<LineEntry> line = caller_line(args);
+  install_stop_handlers();
 
   DosFs fs(DriveMap::from_process());
   HostClock clock;

@@ -69,6 +69,15 @@ Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& c
 }
 
 int16_t run_session(Session& session) {
+  // Asked to stop (INT, TERM, HUP) at any step from here: the work area is
+  // cleaned as after a transfer, and the program ends through its own exit
+  // routine, which gives the terminal back.
+  StagedFiles staged;
+  session.stop_run = [&session, &staged](int signal) {
+    clean_work_area(session, staged);
+    finish_session(session, static_cast<int16_t>(128 + signal));
+  };
+
   const CommandLine& cl = session.command_line;
   session.kit.start();
   show_title(session);
@@ -87,8 +96,9 @@ int16_t run_session(Session& session) {
   }
   if (int16_t code = open_remote_link(session); code != 0) return code;
 
-  StagedFiles staged;
+  stop_if_asked(session);
   if (int16_t result = process_downloads(session, staged); result != 0) return result;
+  stop_if_asked(session);
   int16_t exit_code = send_files(session, staged.new_file_spec);
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.

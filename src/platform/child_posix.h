@@ -61,6 +61,10 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
 // signal ended it, -1 when it cannot be waited for.
 int wait_exit_code(pid_t pid);
 
+// As wait_exit_code, but a stop request (see stop_signals.h) ends the child
+// and its process group at once and gives -1.
+int wait_unless_stopped(pid_t pid);
+
 // The non-blocking form: true and `code` set when `pid` has ended.
 bool poll_exit_code(pid_t pid, int& code);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/stop_signals.h"
 
 namespace trevask {
 
@@ -12,8 +13,9 @@ void HostClock::delay(int milliseconds) {
   wanted.tv_sec = milliseconds / 1000;
   wanted.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
   struct timespec left;
-  // A signal cuts the sleep short; the rest is still owed.
-  while (nanosleep(&wanted, &left) != 0 && errno == EINTR) wanted = left;
+  // A signal cuts the sleep short; the rest is still owed, unless the
+  // signal asked the program to stop.
+  while (nanosleep(&wanted, &left) != 0 && errno == EINTR && stop_signal() == 0) wanted = left;
 }
 
 LocalTime HostClock::local_time() {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,6 +16,7 @@
 #include "platform/child_posix.h"
 #include "platform/plain_command.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 
 namespace trevask {
 namespace child {
@@ -207,6 +209,24 @@ int wait_exit_code(pid_t pid) {
   return got == pid ? exit_code_of(status) : -1;
 }
 
+int wait_unless_stopped(pid_t pid) {
+  int code = -1;
+  while (!poll_exit_code(pid, code)) {
+    if (stop_signal() != 0) {
+      // The child has a session of its own: its whole group goes with it.
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      wait_exit_code(pid);
+      return -1;
+    }
+    // Woken by the stop request at once; the child's end is looked for
+    // every 50 ms.
+    pollfd wake = {stop_wake_fd(), POLLIN, 0};
+    poll(&wake, 1, 50);
+  }
+  return code;
+}
+
 bool poll_exit_code(pid_t pid, int& code) {
   int status = 0;
   pid_t got;
@@ -248,7 +268,7 @@ int HostProcesses::run(const std::string& program, const std::vector<std::string
   setup.handed_down = &handed_down_;
   const pid_t pid = child::start_child(program, args, setup);
   if (pid < 0) return -1;
-  return child::wait_exit_code(pid);
+  return child::wait_unless_stopped(pid);
 }
 
 int HostProcesses::run_command_line(const std::string& line, ConsoleSink* console) {

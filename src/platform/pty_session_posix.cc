@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/child_posix.h"
+#include "platform/stop_signals.h"
 
 namespace trevask::child {
 namespace {
@@ -128,14 +129,19 @@ class PtyRun {
 
   int run() {
     int code = -1;
-    while (!ended(code)) step();
+    while (!ended(code)) {
+      // Asked to stop (INT, TERM, HUP): the guard ends the child on our way
+      // out, and the caller sees a child that failed.
+      if (stop_signal() != 0) return -1;
+      step();
+    }
     drain();
     if (undrawn_) redraw();
     return code;
   }
 
  private:
-  enum Slot { kMaster, kKeyboard, kPid, kSlots };
+  enum Slot { kMaster, kKeyboard, kPid, kStop, kSlots };
 
   bool ended(int& code) {
     if (!exit_seen_ || !poll_exit_code(pid_, code)) return false;
@@ -144,7 +150,7 @@ class PtyRun {
   }
 
   void step() {
-    pollfd fds[kSlots] = {{-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    pollfd fds[kSlots] = {{-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {stop_wake_fd(), POLLIN, 0}};
     if (master_open_) {
       fds[kMaster] = {master_, static_cast<short>(POLLIN | (to_child_.empty() ? 0 : POLLOUT)), 0};
     }

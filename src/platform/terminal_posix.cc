@@ -62,6 +62,14 @@ void give_back_and_stop(int signal_number) {
   std::raise(signal_number);
 }
 
+// Whether the program has put a handler of its own on `signal_number`.
+bool handled_by_program(int signal_number) {
+  struct sigaction current {};
+  if (sigaction(signal_number, nullptr, &current) != 0) return false;
+  return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN &&
+         current.sa_handler != give_back_and_stop;
+}
+
 bool window_size(int fd, winsize& size) {
   return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
 }
@@ -140,8 +148,9 @@ void LocalTerminal::write(std::string_view bytes) {
 
 void LocalTerminal::hold_keyboard() {
   // A console that goes away must not end a transfer half done: the run
-  // goes on headless and still ends through its own exit routine.
-  std::signal(SIGHUP, SIG_IGN);
+  // goes on headless and still ends through its own exit routine. A program
+  // that handles HUP itself (to stop cleanly) keeps its handler.
+  if (!handled_by_program(SIGHUP)) std::signal(SIGHUP, SIG_IGN);
   held.output_fd = output_fd_;
   if (keyboard_fd_ < 0 || keyboard_is_held || tcgetattr(keyboard_fd_, &held.saved) != 0) return;
   held.keyboard_fd = keyboard_fd_;
@@ -149,8 +158,11 @@ void LocalTerminal::hold_keyboard() {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   if (tcsetattr(keyboard_fd_, TCSANOW, &quiet) != 0) return;
   keyboard_is_held = 1;
-  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT})
-    std::signal(signal_number, give_back_and_stop);
+  // INT and TERM, where the program has no handler of its own (it gives the
+  // terminal back in its exit routine when it does), and QUIT.
+  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
+    if (!handled_by_program(signal_number)) std::signal(signal_number, give_back_and_stop);
+  }
 }
 
 void LocalTerminal::release_keyboard() {

@@ -53,6 +53,9 @@ LogResult append_to_log(Session& session, std::string_view message) {
 }  // namespace
 
 void report_error(Session& session, std::string_view message) {
+  // A run asked to stop does not sit through the pause (an archiver that
+  // was ended on the way out fails, and would be reported).
+  stop_if_asked(session);
   WindowKit& kit = session.kit;
   if (session.error_echo != nullptr) {
     *session.error_echo << message << '\n';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -53,7 +54,18 @@ struct Session {
   // Where each reported error is also written when nobody can see the
   // screen (headless, and standard error is not the caller's line).
   std::ostream* error_echo = nullptr;
+  // What the top of the program does when INT, TERM or HUP asks the run to
+  // stop: clean the work area and end the program with 128 + the signal.
+  std::function<void(int signal)> stop_run;
 };
+
+// Between the steps of a run: when INT, TERM or HUP has asked the run to
+// stop, gives back the drive lock and hands over to `stop_run`, which does
+// not return. Returns at once when nothing asked (or no stop_run is set).
+// A step that has something of its own to undo (a partial copy) undoes it
+// first; stop_requested() tells it.
+void stop_if_asked(Session& session);
+bool stop_requested();
 
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends
 // it to the shared log. Always returns.

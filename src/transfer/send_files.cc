@@ -77,6 +77,8 @@ int16_t send_files(Session& session, const FileSpec& new_file_spec) {
   const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
     return program ? session.processes.spawn_driver(*program, args, console) : -1;
   });
+  // The driver was ended because the run was asked to stop.
+  stop_if_asked(session);
   kit.close(window);
   return static_cast<int16_t>(exit_code);
 }

@@ -32,7 +32,8 @@ constexpr const char* kSendScript = R"sh(#!/bin/sh
 out="$(dirname "$0")/out/$2"
 mkdir -p "$out"
 case "$1" in
-  @*) while IFS= read -r f; do cat "$f" >> "$out/contents"; done < "${1#@}" ;;
+  @*) cp "${1#@}" "$out/list"
+      while IFS= read -r f; do cat "$f" >> "$out/contents"; done < "${1#@}" ;;
   *) cat "$1" > "$out/contents" ;;
 esac
 exit 7
@@ -140,6 +141,23 @@ TEST_F(NodesE2E, TheFileSentIsTheOneInTheCaseTheBbsWrote) {
   ProgramResult result = run_program(node_run(1, dir / "cd/files/a.zip"));
   EXPECT_EQ(result.exit_code, 7) << result.output;
   EXPECT_EQ(read_file(dir / "out/1/contents"), "lower");
+}
+
+TEST_F(NodesE2E, AFileSizeLimitIsAFullDiskNotTheEnd) {
+  // Past the limit the copy fails as on a full disk: the file goes from its
+  // drive, and nothing is left behind.
+  write_file(dir / "cd/files/big.zip", std::string(256 << 10, 'b'));
+  write_file(dir / "cd/files/small.zip", "small");
+  write_file(dir / "c/node2/dl.lst", dir / "cd/files/big.zip\n" + (dir / "cd/files/small.zip\n"));
+  ProgramRun run = node_run(2, "@" + (dir / "c/node2/dl.lst"));
+  run.argv.insert(run.argv.begin(), {"prlimit", "--fsize=65536"});
+  ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_code, 7) << result.output;
+  // (The driver runs under the limit too: what it was given is what counts.)
+  EXPECT_EQ(read_file(dir / "out/2/list"),
+            dir / "cd/files/big.zip\n" + (dir / "c/TEMP/WORK2/small.zip\n"));
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0"));
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK2"));
 }
 
 }  // namespace
