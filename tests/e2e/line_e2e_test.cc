@@ -172,6 +172,23 @@ class Node {
         {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     for (const auto& [k, v] : env) all[k] = v;
 
+    // Everything the child needs is built before fork: the caller's thread
+    // may hold the allocator's lock at that moment, and a child that
+    // allocated would wait for it forever.
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (!all.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
+    }
+    for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const std::string cwd = dir / "c";
+
     int out[2];
     if (pipe(out) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
@@ -190,19 +207,7 @@ class Node {
       for (int fd = 3; fd < 1024; ++fd) {
         if (fd != kSocketFd || line < 0 || on_stdio) close(fd);
       }
-      if (chdir((dir / "c").c_str()) != 0) _exit(126);
-      std::vector<std::string> env_strings;
-      for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!all.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-      }
-      for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
-      std::vector<char*> envp;
-      for (auto& s : env_strings) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      std::vector<char*> cargs;
-      for (auto& a : argv) cargs.push_back(a.data());
-      cargs.push_back(nullptr);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
       environ = envp.data();
       execvp(cargs[0], cargs.data());
       _exit(127);

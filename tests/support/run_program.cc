@@ -31,14 +31,27 @@ ProgramResult run_program(const ProgramRun& run) {
   for (const auto& name : run.unset) env.erase(name);
   for (const auto& [k, v] : run.env) env[k] = v;
 
+  // Built before fork: another thread of the test may hold the allocator's
+  // lock at that moment, and a child that allocated would wait forever.
+  std::vector<std::string> env_strings;
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::pair<int, int>> moves;
+  moves.reserve(run.handed_down.size());
+
   int out_pipe[2];
-  if (pipe(out_pipe) != 0) return {};
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
     setsid();  // no controlling terminal but the line: the program runs headless
-    // Every descriptor is first moved out of the way of the numbers it goes to.
-    std::vector<std::pair<int, int>> moves;
+    // Every descriptor is first moved out of the way of the numbers it goes to
+    // (into room reserved before fork).
     for (const auto& [from, to] : run.handed_down) moves.push_back({fcntl(from, F_DUPFD, 200), to});
     const int line = run.stdio_fd >= 0 ? fcntl(run.stdio_fd, F_DUPFD, 200) : -1;
     if (line >= 0) {
@@ -60,14 +73,6 @@ ProgramResult run_program(const ProgramRun& run) {
       close(from);
     }
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     environ = envp.data();
     execvp(args[0], args.data());
     _exit(127);
