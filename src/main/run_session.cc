@@ -77,6 +77,12 @@ int16_t run_session(Session& session) {
     clean_work_area(session, staged);
     finish_session(session, static_cast<int16_t>(128 + signal));
   };
+  // Once this returns the staged files are gone, and so is the way out
+  // through them: a signal that comes later finds nothing left to clean.
+  struct Unset {
+    Session& session;
+    ~Unset() { session.stop_run = nullptr; }
+  } unset{session};
 
   const CommandLine& cl = session.command_line;
   session.kit.start();

@@ -62,8 +62,15 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
 int wait_exit_code(pid_t pid);
 
 // As wait_exit_code, but a stop request (see stop_signals.h) ends the child
-// and its process group at once and gives -1.
+// (end_child) and gives -1.
 int wait_unless_stopped(pid_t pid);
+
+// Ends a child that is still running because the run was asked to stop by
+// `signal`: the child's process group gets that signal, so that a driver can
+// cancel the transfer with the caller and put the line back, and whatever
+// has not ended within a short grace is killed. Returns once the child has
+// been reaped.
+void end_child(pid_t pid, int signal);
 
 // The non-blocking form: true and `code` set when `pid` has ended.
 bool poll_exit_code(pid_t pid, int& code);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,9 @@
 
 namespace trevask {
 namespace child {
+
+// How long a child asked to end by a stop may take before it is killed.
+constexpr std::chrono::seconds kStopGrace{2};
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) reset(other.release());
@@ -212,11 +216,8 @@ int wait_exit_code(pid_t pid) {
 int wait_unless_stopped(pid_t pid) {
   int code = -1;
   while (!poll_exit_code(pid, code)) {
-    if (stop_signal() != 0) {
-      // The child has a session of its own: its whole group goes with it.
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      wait_exit_code(pid);
+    if (const int signal = stop_signal(); signal != 0) {
+      end_child(pid, signal);
       return -1;
     }
     // Woken by the stop request at once; the child's end is looked for
@@ -225,6 +226,26 @@ int wait_unless_stopped(pid_t pid) {
     poll(&wake, 1, 50);
   }
   return code;
+}
+
+void end_child(pid_t pid, int signal) {
+  // The child has a session of its own: its whole group is told.
+  kill(-pid, signal);
+  kill(pid, signal);
+  const auto give_up = std::chrono::steady_clock::now() + kStopGrace;
+  int code = -1;
+  while (!poll_exit_code(pid, code)) {
+    if (std::chrono::steady_clock::now() >= give_up) {
+      kill(pid, SIGKILL);
+      wait_exit_code(pid);
+      break;
+    }
+    poll(nullptr, 0, 20);
+  }
+  // What the child left running in its group (its own children, which got
+  // the signal too) goes with it; the group's number cannot have been
+  // reused while any of them lives.
+  kill(-pid, SIGKILL);
 }
 
 bool poll_exit_code(pid_t pid, int& code) {

@@ -100,13 +100,18 @@ class Keyboard {
   termios saved_{};
 };
 
-// Kills and reaps the child if we leave before it has ended (a sink that
-// throws), so that no run outlives its bracket.
+// Ends and reaps the child if we leave before it has ended, so that no run
+// outlives its bracket: told to end like the run when it was asked to stop,
+// killed when anything else made us leave (a sink that throws).
 class ChildGuard {
  public:
   explicit ChildGuard(pid_t pid) : pid_(pid) {}
   ~ChildGuard() {
     if (pid_ <= 0) return;
+    if (const int signal = stop_signal(); signal != 0) {
+      end_child(pid_, signal);
+      return;
+    }
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     wait_exit_code(pid_);

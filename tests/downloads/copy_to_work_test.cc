@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
 
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
+#include "platform/stop_signals.h"
 
 namespace trevask::testing {
 namespace {
@@ -125,6 +127,26 @@ TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   node.file_io().file_size_limit.reset();
   EXPECT_FALSE(file_exists(staged));
   EXPECT_EQ(read_file(source), pattern(300000));
+}
+
+TEST_F(CopyToWork, AStopAskedForLeavesNoCopyAndGivesTheLockBack) {
+  write_file(source, pattern(100000));
+  const std::string lock_path = node.host("c/TEMP/LOCKED.0");
+  ASSERT_EQ(LockFile::take(lock_path, kSharedFileMode, node.session().drive_lock), LockTake::taken);
+  int stopped_with = 0;
+  bool lock_left = true;
+  node.session().stop_run = [&](int signal) {
+    stopped_with = signal;
+    lock_left = file_exists(lock_path);
+  };
+  request_stop(SIGTERM);
+  const CopyResult result = copy();
+  request_stop(0);
+  EXPECT_EQ(result, CopyResult::cant_open);
+  EXPECT_EQ(stopped_with, SIGTERM);
+  EXPECT_FALSE(lock_left) << "the lock is given back before the way out";
+  EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(node.fs().open_count(), 0u);
 }
 
 }  // namespace

@@ -30,9 +30,21 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-// A child that waits to be ended, leaving its pid where the test finds it.
+// A child that waits to be ended, leaving its pid where the test finds it
+// and, when a signal asks it to end, the signal's name.
 std::string waiting_child(const std::string& dir, const std::string& name) {
-  return "#!/bin/sh\necho $$ > " + dir + "/" + name + ".pid\nexec sleep 60\n";
+  const std::string at = dir + "/" + name;
+  return "#!/bin/sh\nfor s in INT TERM HUP; do trap \"echo $s > " + at +
+         ".asked; exit 1\" $s; done\necho $$ > " + at + ".pid\nsleep 60 & wait\n";
+}
+
+// A child deaf to every signal but KILL.
+std::string deaf_child(const std::string& dir, const std::string& name) {
+  return "#!/bin/sh\ntrap '' INT TERM HUP\necho $$ > " + dir + "/" + name + ".pid\nexec sleep 60\n";
+}
+
+const char* signal_name(int signal_number) {
+  return signal_number == SIGINT ? "INT" : signal_number == SIGTERM ? "TERM" : "HUP";
 }
 
 bool process_gone(pid_t pid) {
@@ -204,6 +216,8 @@ TEST_P(SignalsE2E, LeavesNoLockNoCopyNoChildAndTheTerminalAsItWas) {
     const pid_t pid = std::atoi(read_file(dir / (child + ".pid")).c_str());
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.wait_for([pid] { return process_gone(pid); }, 5)) << child << " still runs";
+    // Told as the run was, so that it could end in its own way.
+    EXPECT_EQ(read_file(dir / (child + ".asked")), std::string(signal_name(signal_number)) + "\n");
   }
   EXPECT_TRUE(run.terminal_restored());
   EXPECT_EQ(read_file(dir / "cd/files/payload.bin").size(), phase == Phase::copy ? 2u << 20 : 100u);
@@ -212,10 +226,30 @@ TEST_P(SignalsE2E, LeavesNoLockNoCopyNoChildAndTheTerminalAsItWas) {
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Phase, int>>& info) {
   static const char* const phases[] = {"Copy", "Archiver", "Driver"};
   const int signal_number = std::get<1>(info.param);
-  const char* signal_name = signal_number == SIGINT    ? "Int"
-                            : signal_number == SIGTERM ? "Term"
-                                                       : "Hup";
-  return std::string(phases[static_cast<int>(std::get<0>(info.param))]) + signal_name;
+  const char* name = signal_number == SIGINT ? "Int" : signal_number == SIGTERM ? "Term" : "Hup";
+  return std::string(phases[static_cast<int>(std::get<0>(info.param))]) + name;
+}
+
+TEST_F(SignalsE2E, AChildThatWillNotEndIsKilledAndTheRunStillStops) {
+  write_file(dir / "cd/files/payload.bin", "p");
+  ASSERT_EQ(
+      std::system(("cd " + (dir / "cd/files") + " && zip -q -0 game.zip payload.bin").c_str()), 0);
+  write_file(dir / "driver.sh", deaf_child(dir.path(), "driver"));
+  write_file(dir / "c/trevask.cfg", config(Phase::driver));
+  write_file(dir / "c/node3/dl.lst", dir / "cd/files/game.zip\n");
+  TerminalRun run(
+      {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ", "-N3"},
+      {"TREVASK_DRIVE_C=" + (dir / "c"), "TREVASK_DRIVE_E=" + (dir / "cd"),
+       "ASAN_OPTIONS=verify_asan_link_order=0", "TERM=xterm"},
+      dir / "c/node3");
+  ASSERT_TRUE(run.wait_for([&] { return !read_file(dir / "driver.pid").empty(); })) << run.output();
+  const pid_t pid = std::atoi(read_file(dir / "driver.pid").c_str());
+  ASSERT_GT(pid, 0);
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.finish(), 128 + SIGTERM);
+  EXPECT_TRUE(process_gone(pid));
+  EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK3"));
+  EXPECT_TRUE(run.terminal_restored());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPhaseAndSignal, SignalsE2E,
