@@ -137,7 +137,9 @@ DriveMap DriveMap::from_environment(const std::function<const char*(const char*)
     const char* value = getenv(name.c_str());
     if (value && *value) roots[i] = value;
   }
-  if (roots['C' - 'A'].empty()) roots['C' - 'A'] = "/";
+  // Filled, not assigned from "/": GCC 12 misreads the inlined copy of a
+  // one-character literal here as an overlapping one (-Wrestrict).
+  if (roots['C' - 'A'].empty()) roots['C' - 'A'].assign(1, '/');
   return DriveMap(std::move(roots), std::move(host_cwd));
 }
 
