@@ -6,6 +6,8 @@
 namespace trevask {
 namespace {
 
+constexpr std::size_t kPage = 4096;
+
 // The next piece of the copy, at most `chunk` bytes: moved by the kernel
 // while it will, else read into the buffer and written from it. The count
 // read (0 at the end), -1 when the source could not be read, -2 when the
@@ -13,7 +15,11 @@ namespace {
 long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::size_t chunk,
                 bool& kernel_copies) {
   if (kernel_copies) {
-    long moved = out.copy_from(in, chunk);
+    // The kernel moves whole pages fastest: its pieces are cut to whole
+    // pages where DISK_BUFFER holds one (65535 moves 61440 at a time),
+    // and never exceed it.
+    const std::size_t pages = chunk >= kPage ? chunk / kPage * kPage : chunk;
+    long moved = out.copy_from(in, pages);
     if (moved > 0) return moved;
     // Refused, failed or at the end: the buffer takes over from here. It
     // tells a failed read from a failed write, and it reads on where the

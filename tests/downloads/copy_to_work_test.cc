@@ -61,6 +61,26 @@ TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
   EXPECT_EQ(node.fs().open_count(), 0u);
 }
 
+// DISK_BUFFER is the most one call moves; the kernel's pieces are whole
+// pages where it holds one.
+TEST_F(CopyToWork, NoCallMovesMoreThanTheDiskBuffer) {
+  struct Case {
+    uint16_t buffer;
+    std::size_t largest_copy;
+  } cases[] = {{65535, 61440}, {4096, 4096}, {5000, 4096}, {100, 100}};
+  write_file(source, pattern(200000));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.buffer);
+    node.config().disk_buffer_size = test.buffer;
+    node.session().disk_buffer.assign(test.buffer, 0);
+    node.file_io().largest_copy = node.file_io().largest_read = 0;
+    ASSERT_EQ(copy(), CopyResult::copied);
+    EXPECT_EQ(read_file(staged), pattern(200000));
+    EXPECT_EQ(node.file_io().largest_copy, test.largest_copy);
+    EXPECT_LE(node.file_io().largest_read, test.buffer);
+  }
+}
+
 TEST_F(CopyToWork, EmptiesALongerDestinationFirst) {
   write_file(staged, std::string(10000, 'x'));
   write_file(source, "short");

@@ -25,8 +25,12 @@ class FaultyFileIo : public PosixFileIo {
   // The next this many closes report EIO (the descriptor is closed all the
   // same).
   int closes_to_fail = 0;
+  // The most any one read or kernel copy was asked to move.
+  std::size_t largest_read = 0;
+  std::size_t largest_copy = 0;
 
   long read(int fd, void* buffer, std::size_t count) override {
+    largest_read = std::max(largest_read, count);
     if (!readable(count)) return fail(EIO);
     return counted(PosixFileIo::read(fd, buffer, count));
   }
@@ -36,6 +40,7 @@ class FaultyFileIo : public PosixFileIo {
     return PosixFileIo::write(fd, data, room);
   }
   long copy(int from, int to, std::size_t count) override {
+    largest_copy = std::max(largest_copy, count);
     if (!readable(count)) return fail(EIO);
     std::size_t room = room_at(to, count);
     if (room == 0 && count > 0) return fail(ENOSPC);
