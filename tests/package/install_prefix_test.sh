@@ -22,13 +22,13 @@ code=$?
 set -e
 [ $code = 99 ] || fail "a lone unknown argument ended with $code, not 99"
 
-for program in trevask-sz trevask-lzh-add; do
+for program in trevask-sz trevask-lzh-add trevask-check-share; do
   [ -x "$x/bin/$program" ] || fail "$program is not installed as a program"
 done
 for file in trevask.cfg archivers.cfg; do
   [ -s "$x/share/doc/trevask/examples/$file" ] || fail "no example $file"
 done
-for guide in synchronet enigma wwiv mystic dos-emulator; do
+for guide in synchronet enigma wwiv mystic dos-emulator sharing; do
   [ -s "$x/share/doc/trevask/guides/$guide.md" ] || fail "no guide $guide.md"
 done
 gzip -dc "$x/share/man/man1/trevask.1.gz" | grep -q '^\.TH TREVASK 1 ' || fail "no trevask(1)"
