@@ -76,8 +76,17 @@ void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
   mark_cloexec(first, ~0U, max_fd);
 }
 
+int highest_fd_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > 65536) {
+    return 65536;
+  }
+  return static_cast<int>(limit.rlim_cur);
+}
+
 [[noreturn]] void exec_in_child(char* const argv[], const char* found, const ChildSetup& setup,
-                                int max_fd, int error_pipe) {
+                                int error_pipe) {
   // A fresh start for signals: exec keeps ignored signals and the blocked
   // mask, and an archiver that cannot die of SIGPIPE can hang.
   struct sigaction dfl {};
@@ -101,7 +110,8 @@ void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
     (void)!write(error_pipe, &e, sizeof e);
     _exit(127);
   }
-  mark_rest_cloexec(setup.handed_down, max_fd);
+  // Read here: a value kept from before vfork may not survive it.
+  mark_rest_cloexec(setup.handed_down, highest_fd_limit());
 
   // The file found on PATH; should it fail after all, the search runs again
   // here and ends as it would have.
@@ -110,15 +120,6 @@ void mark_rest_cloexec(const std::vector<int>* handed_down, int max_fd) {
   int e = errno;
   (void)!write(error_pipe, &e, sizeof e);
   _exit(127);
-}
-
-int highest_fd_limit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-      limit.rlim_cur > 65536) {
-    return 65536;
-  }
-  return static_cast<int>(limit.rlim_cur);
 }
 
 }  // namespace
@@ -154,7 +155,6 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const int max_fd = highest_fd_limit();
   // Searched here, once, rather than by a failed exec in each directory of
   // PATH in the child.
   const std::optional<std::string> found = program_on_path(program);
@@ -176,7 +176,7 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = vfork();
   if (pid == 0) {
-    exec_in_child(argv.data(), found ? found->c_str() : nullptr, setup, max_fd, error_write.get());
+    exec_in_child(argv.data(), found ? found->c_str() : nullptr, setup, error_write.get());
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return -1;
