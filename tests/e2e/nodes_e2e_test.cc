@@ -160,5 +160,66 @@ TEST_F(NodesE2E, AFileSizeLimitIsAFullDiskNotTheEnd) {
   EXPECT_FALSE(file_exists(dir / "c/TEMP/WORK2"));
 }
 
+// What a directory holds: every entry's name, kind, mode and content.
+std::string snapshot(const std::string& root) {
+  std::string text;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    text += entry.path().string() + " " + std::to_string(st.st_mode) + " " +
+            std::to_string(st.st_size) + "\n";
+    if (S_ISREG(st.st_mode)) text += read_file(entry.path()) + "\n";
+  }
+  return text;
+}
+
+// Links planted by another user of the BBS group where Trevask creates,
+// empties or deletes (same user here: what matters is that no link is
+// followed): nothing outside the work area changes, whatever the run does.
+TEST_F(NodesE2E, PlantedLinksChangeNothingOutsideTheWorkArea) {
+  struct Case {
+    const char* what;
+    const char* link;   // under c/
+    bool to_directory;  // to the victim directory, else to its file
+    int exit_code;
+  } cases[] = {
+      {"the work subdirectory", "TEMP/WORK2", true, 200},
+      {"a file in it", "TEMP/WORK2/a.zip", false, 200},
+      {"the new download list", "node2/TREVASK.2", false, 200},
+      {"the log", "TREVASK.LOG", false, 7},
+      {"the lock file", "TEMP/LOCKED.0", false, 122},
+  };
+  write_file(dir / "cd/files/a.zip", "from the CD");
+  write_file(dir / "c/node2/dl.lst", dir / "cd/files/a.zip\n");
+  // A prompt text file that is missing: every run has an error to log.
+  write_file(dir / "c/trevask.cfg",
+             read_file(dir / "c/trevask.cfg") + "PROC_PROMPT %C:\\MISSING.TXT\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "c/TEMP");
+    std::filesystem::remove(dir / "c/node2/TREVASK.2");
+    std::filesystem::remove(dir / "c/TREVASK.LOG");
+    std::filesystem::remove_all(dir / "victim");
+    write_file(dir / "victim/a.zip", "not ours");
+    write_file(dir / "victim/other.txt", "not ours either");
+    make_dirs(dir / "c/TEMP");
+    // A work subdirectory left open to the group by an older version.
+    if (std::string(c.link).rfind("TEMP/WORK2/", 0) == 0) {
+      make_dirs(dir / "c/TEMP/WORK2");
+      chmod((dir / "c/TEMP/WORK2").c_str(), 0777);
+    }
+    const std::string target = c.to_directory ? dir / "victim" : dir / "victim/a.zip";
+    ASSERT_EQ(symlink(target.c_str(), (dir / ("c/" + std::string(c.link))).c_str()), 0);
+    const std::string before = snapshot(dir / "victim");
+
+    ProgramResult result = run_program(node_run(2, "@" + (dir / "c/node2/dl.lst")));
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
+    EXPECT_EQ(snapshot(dir / "victim"), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ("c/" + std::string(c.link))) ||
+                !std::filesystem::exists(dir / ("c/" + std::string(c.link))));
+    EXPECT_FALSE(file_exists(dir / "c/TEMP/LOCKED.0") && std::string(c.link) != "TEMP/LOCKED.0");
+  }
+}
+
 }  // namespace
 }  // namespace trevask
