@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "screen/windows.h"
@@ -42,15 +43,11 @@ class ArchiveStep {
 
   // A window's interior, trailing blanks and empty last lines dropped.
   std::string window_text(int handle) {
-    Rect r = ts.kit().interior(handle);
+    std::vector<std::string> lines = ts.window_lines(handle);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string text;
-    for (int row = r.top; row <= r.bottom; ++row) {
-      std::string line = ts.kit().screen().text(row, r.left, r.right);
-      line.erase(line.find_last_not_of(' ') + 1);
-      text += line + "\n";
-    }
-    while (text.size() >= 2 && text.ends_with("\n\n")) text.pop_back();
-    return text == "\n" ? "" : text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
   }
   std::string processing_text() { return window_text(processing); }
   std::string online_text() { return window_text(session().online_window); }

@@ -1,11 +1,11 @@
 // Macro swaps in archiver commands, and the line given to the command processor.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
+#include "support/shell.h"
 
 namespace trevask {
 namespace {
@@ -133,13 +133,9 @@ TEST(CommandProcessorLine, NamesReachTheProgramUnchanged) {
         {"printf", {"'%s|'", "@ARCHIVE@", "<", "/dev/null"}}, {{"@ARCHIVE@", name}});
     const std::string line = command_processor_line(
         run.vector, run.swapped, [](std::string_view p) { return std::string(p); });
-    FILE* shell = popen(("/bin/sh -c " + shell_quote(line)).c_str(), "r");
-    ASSERT_NE(shell, nullptr);
-    std::string output;
-    char chunk[256];
-    while (std::size_t got = fread(chunk, 1, sizeof chunk, shell)) output.append(chunk, got);
-    EXPECT_EQ(pclose(shell), 0);
-    EXPECT_EQ(output, name + "|");
+    const testing::ShellResult ran = testing::shell("/", line);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.output, name + "|");
   }
 }
 

@@ -127,17 +127,22 @@ TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
   }
 }
 
+// Where the kernel will not copy a file (the kernel's own status files, for
+// one, which do not even show their size) the buffer reads it whole, from
+// the start or from wherever the kernel stopped.
 TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
-  // The kernel will not copy from its own status files to a disk (nor does
-  // it show their size); read through the buffer they hold the status.
-  std::array<std::string, 26> roots{};
-  roots['C' - 'A'] = node.host("c");
-  roots['P' - 'A'] = "/proc/self";
-  DosFs fs(DriveMap(roots, node.host("c")));
-  Session session(fs, node.clock(), node.session().processes, node.kit(), node.config());
-  session.disk_buffer.resize(session.config.disk_buffer_size);
-  ASSERT_EQ(copy_to_work(session, "P:\\STATUS", "C:\\TEMP\\WORK0\\A.ZIP"), CopyResult::copied);
-  EXPECT_EQ(read_file(staged).rfind("Name:", 0), 0u);
+  write_file(source, pattern(30000));
+  struct Case {
+    int kernel_pieces;
+    bool sees_an_end;
+  } cases[] = {{0, false}, {0, true}, {3, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kernel_pieces << " pieces, end " << c.sees_an_end);
+    node.file_io().kernel_copies = c.kernel_pieces;
+    node.file_io().copy_sees_an_end = c.sees_an_end;
+    ASSERT_EQ(copy(), CopyResult::copied);
+    EXPECT_EQ(read_file(staged), pattern(30000));
+  }
 }
 
 TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {

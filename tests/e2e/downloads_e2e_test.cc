@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bbs_nodes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -50,39 +51,10 @@ for d in "$here"/c/TEMP/WORK*; do echo "$(basename "$d"):" $(ls "$d"); done > "$
 exit 7
 )sh";
 
-// Drives: C is c/ (each node runs in c/node<N>), E is the CD-ROM cd/, D is
-// an ordinary disk d/. Only E is processed, under one lock.
-class DownloadsE2E : public ::testing::Test {
+// The BBS's nodes, with files on the ordinary disk D in d/docs.
+class DownloadsE2E : public testing::BbsNodes {
  protected:
-  DownloadsE2E() {
-    make_dirs(dir / "cd/files");
-    make_dirs(dir / "d/docs");
-    write_file(dir / "send.sh", kSendScript);
-    std::filesystem::permissions(dir / "send.sh", std::filesystem::perms::owner_all);
-    write_file(dir / "c/trevask.cfg",
-               "WORK_DIR C:\\TEMP\\\n"
-               "LOG_FILE C:\\TREVASK.LOG\n"
-               "PROC_DRIVE E\n"
-               "LOCK_DRIVE E\n"
-               "ABORT_TIME 3000\n"
-               "PROTOCOL Z\n"
-               "PROT_SEND " +
-                   (dir / "send.sh") + " @FILE@\n");
-  }
-
-  ProgramRun node_run(int node, const std::string& download_spec) {
-    make_dirs(dir / ("c/node" + std::to_string(node)));
-    ProgramRun run;
-    run.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F" + download_spec, "-TZ"};
-    if (node != 0) run.argv.push_back("-N" + std::to_string(node));  // without -N: node 0
-    run.env["TREVASK_DRIVE_C"] = dir / "c";
-    run.env["TREVASK_DRIVE_D"] = dir / "d";
-    run.env["TREVASK_DRIVE_E"] = dir / "cd";
-    run.cwd = dir / ("c/node" + std::to_string(node));
-    return run;
-  }
-
-  TempDir dir;
+  DownloadsE2E() : BbsNodes(kSendScript, "@FILE@", 3000) { make_dirs(dir / "d/docs"); }
 };
 
 TEST_F(DownloadsE2E, ListIsStagedSentAndCleanedUp) {

@@ -391,10 +391,7 @@ TEST_P(GuidesE2e, DownloadThroughTheGuidesWiringReachesRzAndTheBbsCreditsIt) {
     const std::string caller_end = dir + "/caller";
     socat = std::make_unique<Background>(std::vector<std::string>{
         "socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
-    for (int i = 0;
-         i < 250 && !(testing::file_exists(node_end) && testing::file_exists(caller_end)); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(testing::wait_for_file(node_end) && testing::wait_for_file(caller_end));
     caller_fd = open(caller_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     env["TREVASK_COM1"] = node_end;
   }

@@ -32,6 +32,7 @@ namespace {
 
 using testing::Background;
 using testing::TempDir;
+using testing::wait_for_file;
 
 const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
 const char kProc[] = "Preparing your files";
@@ -55,13 +56,6 @@ esac
 // What the caller is sent for the two files A.TXT and B.TXT.
 std::string expected_prompts() {
   return std::string("\n\r") + kProc + "\n\r   A.TXT." + "\n\r   B.TXT." + "\n\r" + kDl + "\n\r";
-}
-
-bool wait_for_file(const std::string& path) {
-  for (int i = 0; i < 250 && !testing::file_exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return testing::file_exists(path);
 }
 
 // The caller's end of the line, read as it comes until stopped.

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "bbs_nodes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -39,37 +40,16 @@ esac
 exit 7
 )sh";
 
-class NodesE2E : public ::testing::Test {
+class NodesE2E : public testing::BbsNodes {
  protected:
-  NodesE2E() {
-    make_dirs(dir / "cd/files");
-    make_dirs(dir / "c/TEMP");
-    write_file(dir / "send.sh", kSendScript);
-    std::filesystem::permissions(dir / "send.sh", std::filesystem::perms::owner_all);
-    write_file(dir / "c/trevask.cfg",
-               "WORK_DIR C:\\TEMP\\\n"
-               "LOG_FILE C:\\TREVASK.LOG\n"
-               "PROC_DRIVE E\n"
-               "LOCK_DRIVE E\n"
-               "ABORT_TIME 2\n"
-               "PROTOCOL Z\n"
-               "PROT_SEND " +
-                   (dir / "send.sh") + " @FILE@ @PORT@\n");
-  }
+  NodesE2E() : BbsNodes(kSendScript, "@FILE@ @PORT@", 2) { make_dirs(dir / "c/TEMP"); }
 
+  // Each node on a port of its own: the driver keeps what it sent apart.
   ProgramRun node_run(int node, const std::string& download_spec) {
-    const std::string home = dir / ("c/node" + std::to_string(node));
-    make_dirs(home);
-    ProgramRun run;
-    run.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG",         "-F" + download_spec,
-                "-TZ",          "-N" + std::to_string(node), "-P" + std::to_string(node)};
-    run.env["TREVASK_DRIVE_C"] = dir / "c";
-    run.env["TREVASK_DRIVE_E"] = dir / "cd";
-    run.cwd = home;
+    ProgramRun run = BbsNodes::node_run(node, download_spec);
+    run.argv.push_back("-P" + std::to_string(node));
     return run;
   }
-
-  TempDir dir;
 };
 
 TEST_F(NodesE2E, ALockFileThatVanishesAsItIsMadeIsStillTaken) {

@@ -3,9 +3,6 @@
 // and the example adapter running sz over a pseudo-terminal pair (socat) to
 // rz at the caller's end.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,37 +15,30 @@
 #include <thread>
 #include <vector>
 
+#include "archive/archive.h"
+#include "support/background.h"
 #include "support/run_program.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace trevask {
 namespace {
 
+using testing::Background;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::TempDir;
+using testing::wait_for_file;
+
+// Runs `command` through /bin/sh in `dir`: its output, standard error too.
+std::string sh(const std::string& dir, const std::string& command) {
+  return testing::shell(dir, command).output;
+}
 
 const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
 const char kAd[] = "Downloaded from THE ROAD BBS, +1 555 0123\r\n";
 const char kComment[] = "THE ROAD BBS - 2 nodes, 3 CD-ROMs";
-
-std::string quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs `command` through /bin/sh in `dir`: its output, standard error too.
-std::string sh(const std::string& dir, const std::string& command) {
-  ProgramRun run;
-  run.argv = {"/bin/sh", "-c", command};
-  run.cwd = dir;
-  run.fast_clock = false;
-  return run_program(run).output;
-}
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -58,56 +48,6 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// A program running beside the test, ended when it goes out of scope.
-class Background {
- public:
-  explicit Background(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Background() { stop(); }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  // Its exit code once it has ended by itself, waiting at most `limit`.
-  std::optional<int> wait_for(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (running() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return running() ? std::nullopt : exit_code_;
-  }
-
-  // Ends it when it still runs.
-  void stop() {
-    if (!running()) return;
-    kill(pid_, SIGTERM);
-    reap(0);
-  }
-
- private:
-  bool running() { return pid_ > 0 && !reap(WNOHANG); }
-  bool reap(int options) {
-    int status = 0;
-    if (waitpid(pid_, &status, options) != pid_) return false;
-    pid_ = -1;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> exit_code_;
-};
-
-bool wait_for_file(const std::string& path) {
-  for (int i = 0; i < 250 && !testing::file_exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return testing::file_exists(path);
 }
 
 // A BBS on two drives, laid out as the example configuration expects:
@@ -160,8 +100,8 @@ class Road {
   ProgramResult run(const std::string& line,
                     const std::map<std::string, std::string>& more_env = {}) {
     ProgramRun run;
-    run.argv = {TREVASK_BINARY, "-CD:\\TREVASK.CFG", "-F@DLLIST.TXT", "-TZ",
-                "-N2",          "-P1",               "-S38400",       "-E14400"};
+    run.argv = {TREVASK_BINARY, "-CD:\\TREVASK.CFG", "-F@DLLIST.TXT", "-TZ", "-N2",
+                "-P1",          "-S38400",           "-E14400"};
     run.cwd = dir / "bbs/node2";
     run.env = {{"TREVASK_DRIVE_D", dir / "bbs"},
                {"TREVASK_DRIVE_E", dir / "cdrom"},
@@ -182,23 +122,47 @@ class Road {
   std::vector<std::string> originals;  // GAMES.ZIP, TOOLS.ARJ as made
 };
 
-TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
-  Road road;
-  const std::string node_end = road.dir / "line/node2";
-  const std::string caller_end = road.dir / "line/caller";
-  Background line(
-      {"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
-  ASSERT_TRUE(wait_for_file(node_end) && wait_for_file(caller_end));
-  Background caller({"sh", "-c",
-                     "cd " + quote(road.dir / "received") + " && exec rz -y 0<>" +
-                         quote(caller_end) + " 1>&0 2>../rz.log"});
-
-  const ProgramResult result = road.run(node_end);
+// The caller at the far end of a pseudo-terminal pair (socat), rz
+// receiving into received/.
+class RzCaller {
+ public:
+  explicit RzCaller(const TempDir& dir)
+      : node_end(dir / "line/node2"),
+        caller_end_(dir / "line/caller"),
+        line_({"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end_}),
+        ready(wait_for_file(node_end) && wait_for_file(caller_end_)),
+        rz_({"sh", "-c",
+             "cd " + shell_quote(dir / "received") + " && exec rz -y 0<>" +
+                 shell_quote(caller_end_) + " 1>&0 2>../rz.log"}) {}
 
   // sz has every file acknowledged before it ends; hanging up afterwards
   // only spares rz the wait for a sign-off the pseudo-terminal may drop.
-  if (!caller.wait_for(std::chrono::seconds(2))) line.stop();
-  EXPECT_EQ(caller.wait_for(std::chrono::seconds(5)), 0) << sh(road.dir.path(), "cat rz.log");
+  // rz's exit code, none when it did not end.
+  std::optional<int> hang_up() {
+    if (!rz_.wait_for(std::chrono::seconds(2))) line_.stop();
+    return rz_.wait_for(std::chrono::seconds(5));
+  }
+
+  const std::string node_end;  // the program's end of the line
+
+ private:
+  const std::string caller_end_;
+  Background line_;
+
+ public:
+  const bool ready;  // both ends are there
+
+ private:
+  Background rz_;
+};
+
+TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
+  Road road;
+  RzCaller caller(road.dir);
+  ASSERT_TRUE(caller.ready);
+
+  const ProgramResult result = road.run(caller.node_end);
+  EXPECT_EQ(caller.hang_up(), 0) << sh(road.dir.path(), "cat rz.log");
 
   ASSERT_TRUE(testing::file_exists(road.dir / "sz.code")) << result.output;
   EXPECT_EQ(result.exit_code, road.sz_code());
@@ -249,19 +213,13 @@ TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
 // paths to the files the BBS asked for. The BBS's own line stays.
 TEST(RoadE2e, DszlogNamesTheRequestedFilesOnceTheTransferIsOver) {
   Road road;
-  const std::string node_end = road.dir / "line/node2";
-  const std::string caller_end = road.dir / "line/caller";
-  Background line(
-      {"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
-  ASSERT_TRUE(wait_for_file(node_end) && wait_for_file(caller_end));
-  Background caller({"sh", "-c",
-                     "cd " + quote(road.dir / "received") + " && exec rz -y 0<>" +
-                         quote(caller_end) + " 1>&0 2>../rz.log"});
+  RzCaller caller(road.dir);
+  ASSERT_TRUE(caller.ready);
   const std::string log = road.dir / "bbs/node2/PROTOCOL.LOG";
   testing::write_file(log, "; node 2 transfer log\r\n");
 
-  const ProgramResult result = road.run(node_end, {{"DSZLOG", log}});
-  if (!caller.wait_for(std::chrono::seconds(2))) line.stop();
+  const ProgramResult result = road.run(caller.node_end, {{"DSZLOG", log}});
+  caller.hang_up();
   ASSERT_EQ(result.exit_code, 0) << result.output;
 
   // One DSZ line a file, in the list's order, each sent whole ("z") with its

@@ -29,17 +29,7 @@ class RemoteTest : public ::testing::Test {
 
   // The online window's lines after the first, blanks at their ends dropped,
   // up to the last that holds anything.
-  std::vector<std::string> shown() {
-    Rect in = ts.kit().interior(ts.session().online_window);
-    std::vector<std::string> lines;
-    for (int row = in.top + 1; row <= in.bottom; ++row) {
-      std::string line = ts.kit().screen().text(row, in.left, in.right);
-      line.erase(line.find_last_not_of(' ') + 1);
-      lines.push_back(line);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-  }
+  std::vector<std::string> shown() { return ts.online_lines(/*first=*/1); }
   std::string log() { return read_file(ts.dir() / "c/TREVASK.LOG"); }
 
   TestSession ts;

@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,28 +101,20 @@ TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
             entry("07-04-95 14:03:22", 0, "first") + entry("07-04-95 14:03:22", 0, long_message));
 }
 
-// A disk that fills up (a file size limit here) in the middle of an entry:
-// the log keeps what it held, never half an entry, and the operator is told.
+// A disk that fills up in the middle of an entry: the log keeps what it
+// held, never half an entry, and the operator is told.
 TEST(ReportError, AnEntryThatDoesNotFitIsCutBackAndShown) {
   TestSession t;
   t.config().log_file = "C:\\ERR.LOG";
   const std::string older = entry("07-04-95 14:03:22", 0, "older");
   testing::write_file(t.dir() / "c/ERR.LOG", older);
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{older.size() + 20, older.size() + 20};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    report_error(t.session(), "does not fit");
-    const bool shown = window_line(t, 12) == centred("ERROR: Can't write to log file") &&
-                       window_line(t, 13) == centred("Pausing for 3 seconds...");
-    const bool paused = t.clock().delays.back() == 3000;
-    _exit(shown && paused ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not shown";
+  t.file_io().file_size_limit = older.size() + 20;
+  report_error(t.session(), "does not fit");
+  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't write to log file"));
+  EXPECT_EQ(window_line(t, 13), centred("Pausing for 3 seconds..."));
+  EXPECT_EQ(t.clock().delays.back(), 3000);
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), older);
+  t.file_io().file_size_limit.reset();
   // The next entry, with room again, follows the older one directly.
   report_error(t.session(), "fits");
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
@@ -139,23 +131,19 @@ TEST(ReportError, TheLogIsNeverWrittenThroughALink) {
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
 }
 
-// Another process holds the log under a lock that denies writing.
+// Another node holds the log under a lock that denies writing. An flock
+// taken on a descriptor of its own stands for that node: the kernel judges
+// it against ours as it would another process's.
 TEST(ReportError, LockedLogGivesThreeAttemptsAndTheExtraLines) {
   TestSession t;
   t.config().log_file = "C:\\ERR.LOG";
   testing::write_file(t.dir() / "c/ERR.LOG", "older entry\r\n");
-  std::string ready = t.dir() / "ready";
-  std::string command =
-      "flock -x " + (t.dir() / "c/ERR.LOG") + " sh -c 'touch " + ready + "; sleep 5' & echo $!";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int holder = 0;
-  ASSERT_EQ(fscanf(pipe, "%d", &holder), 1);
-  pclose(pipe);
-  while (!testing::file_exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int holder = open((t.dir() / "c/ERR.LOG").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
   report_error(t.session(), "lost message");
-  kill(holder, SIGTERM);
+  close(holder);
 
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000, 500, 500, 500, 3000}));
   // Two more lines scrolled the message out of the two-line window.

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -38,23 +41,43 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  bool ended_within(std::chrono::milliseconds limit) {
+  // Its exit code once it has ended by itself, waiting at most `limit`.
+  std::optional<int> wait_for(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    while (running() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return pid_ <= 0;
+    return running() ? std::nullopt : exit_code_;
   }
+  bool ended_within(std::chrono::milliseconds limit) { return wait_for(limit).has_value(); }
+
+  // Ends it when it still runs.
   void stop() {
-    if (pid_ <= 0) return;
+    if (!running()) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    reap(0);
   }
 
  private:
+  bool running() { return pid_ > 0 && !reap(WNOHANG); }
+  bool reap(int options) {
+    int status = 0;
+    if (waitpid(pid_, &status, options) != pid_) return false;
+    pid_ = -1;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+
   pid_t pid_ = -1;
+  std::optional<int> exit_code_;
 };
+
+// Waits up to five seconds for `path` to appear (a link socat makes).
+inline bool wait_for_file(const std::string& path) {
+  for (int i = 0; i < 250 && !file_exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return file_exists(path);
+}
 
 }  // namespace trevask::testing

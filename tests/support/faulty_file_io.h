@@ -1,8 +1,9 @@
 // The file seam with faults on cue, for tests: a disk that fills up, reads
-// that fail, a close that fails. Without a fault set it passes every call on
-// to the host.
+// that fail, a close that fails, a kernel that will not copy. Without a fault set it passes every
+// call on to the host.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,11 @@ class FaultyFileIo : public PosixFileIo {
   // The most any one read or kernel copy was asked to move.
   std::size_t largest_read = 0;
   std::size_t largest_copy = 0;
+  // The kernel stops copying after this many pieces, as it does for a file
+  // it cannot copy from: refusing with EINVAL, or, with `copy_sees_an_end`,
+  // moving nothing as if at the end (a file whose size it cannot see).
+  std::optional<int> kernel_copies;
+  bool copy_sees_an_end = false;
 
   long read(int fd, void* buffer, std::size_t count) override {
     largest_read = std::max(largest_read, count);
@@ -41,6 +47,10 @@ class FaultyFileIo : public PosixFileIo {
   }
   long copy(int from, int to, std::size_t count) override {
     largest_copy = std::max(largest_copy, count);
+    if (kernel_copies) {
+      if (*kernel_copies == 0) return copy_sees_an_end ? 0 : fail(EINVAL);
+      --*kernel_copies;
+    }
     if (!readable(count)) return fail(EIO);
     std::size_t room = room_at(to, count);
     if (room == 0 && count > 0) return fail(ENOSPC);
@@ -73,10 +83,13 @@ class FaultyFileIo : public PosixFileIo {
     return n;
   }
   int64_t read_so_far_ = 0;
-  // How much of `count` still fits below the limit at the file's end.
+  // How much of `count` still fits below the limit at the file's end (where
+  // an appending descriptor writes, wherever its offset stands).
   std::size_t room_at(int fd, std::size_t count) const {
     if (!file_size_limit) return count;
-    off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const int flags = ::fcntl(fd, F_GETFL);
+    off_t end =
+        flags >= 0 && (flags & O_APPEND) ? ::lseek(fd, 0, SEEK_END) : ::lseek(fd, 0, SEEK_CUR);
     if (end < 0) return count;
     int64_t left = std::max<int64_t>(0, *file_size_limit - static_cast<int64_t>(end));
     return static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(count)));
