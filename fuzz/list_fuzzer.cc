@@ -1,6 +1,7 @@
 // The download list reader on any file content: lines trimmed, blank ones
 // skipped, each completed with its drive (a host path onto the drive that
 // holds it, a relative one onto the current drive), then sorted.
+#include "config/config.h"
 #include "downloads/request_list.h"
 #include "fuzz_files.h"
 #include "platform/dos_fs.h"
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::NoWaitClock clock;
   HostProcesses processes;
   WindowKit kit(clock, nullptr);
-  Session session(fs, clock, processes, kit);
+  const Config config;
+  Session session(fs, clock, processes, kit, config);
   std::vector<std::string> entries;
   if (read_request_list(session, "C:\\DL.LST", entries) == 0) sort_entries(entries);
   return 0;
