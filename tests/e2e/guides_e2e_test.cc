@@ -6,25 +6,18 @@
 // a serial device), starts the command line the way that BBS starts it, and
 // has real rz receive at the caller's end. Then it checks what the BBS
 // checks: the exit code and the DSZ log naming the files it asked for.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
-#include "support/background.h"
+#include "support/caller_line.h"
 #include "support/run_program.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -32,7 +25,6 @@
 namespace trevask {
 namespace {
 
-using testing::Background;
 using testing::TempDir;
 
 const std::string kDocs = TREVASK_SOURCE_DIR "/docs/";
@@ -80,8 +72,7 @@ std::vector<std::string> quoted_strings(const std::string& text) {
   return strings;
 }
 
-// How the BBS hands the caller over.
-enum class Hand { socket, pseudo_terminal, device };
+using testing::LineKind;
 
 std::vector<std::string> words(const std::string& command) {
   std::vector<std::string> result;
@@ -98,9 +89,9 @@ using Start = std::function<std::vector<std::string>(const std::string&, const s
 struct Bbs {
   const char* name;
   const char* guide;
-  const char* prefix;   // of the guide's block names: PREFIX-environment, PREFIX-cfg
-  const char* command;  // the block with the command line (its first line) or the entry
-  Hand hand;
+  const char* prefix;          // of the guide's block names: PREFIX-environment, PREFIX-cfg
+  const char* command;         // the block with the command line (its first line) or the entry
+  LineKind hand;               // how the BBS hands the caller over
   const char* list;            // where the BBS writes the download list
   const char* eol;             // its line ends
   bool eol_at_end;             // one after the last name too
@@ -127,7 +118,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "synchronet.md",
        .prefix = "synchronet",
        .command = "synchronet-socket",
-       .hand = Hand::socket,
+       .hand = LineKind::socket,
        .list = "sbbs/node3/BATCHDN.LST",
        .eol = "\r\n",
        .eol_at_end = true,
@@ -141,7 +132,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "synchronet.md",
        .prefix = "synchronet",
        .command = "synchronet-stdio",
-       .hand = Hand::pseudo_terminal,
+       .hand = LineKind::terminal,
        .list = "sbbs/node3/BATCHDN.LST",
        .eol = "\r\n",
        .eol_at_end = true,
@@ -155,7 +146,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "enigma.md",
        .prefix = "enigma",
        .command = "enigma-protocol",
-       .hand = Hand::pseudo_terminal,
+       .hand = LineKind::terminal,
        .list = "enigma/tmp/trevask-dl.txt",
        .eol = "\n",
        .eol_at_end = false,
@@ -179,7 +170,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "wwiv.md",
        .prefix = "wwiv",
        .command = "wwiv-batch",
-       .hand = Hand::pseudo_terminal,
+       .hand = LineKind::terminal,
        .list = "home/wwiv/FILESDL.002",
        .eol = "\n",
        .eol_at_end = true,
@@ -196,7 +187,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "mystic.md",
        .prefix = "mystic",
        .command = "mystic-batch",
-       .hand = Hand::pseudo_terminal,
+       .hand = LineKind::terminal,
        .list = "mystic/temp4/file.lst",
        .eol = "\n",
        .eol_at_end = true,
@@ -217,7 +208,7 @@ const std::vector<Bbs>& all_bbses() {
        .guide = "dos-emulator.md",
        .prefix = "dos",
        .command = "dos-command",
-       .hand = Hand::device,
+       .hand = LineKind::device,
        .list = "srv/dosbbs/drive_c/BBS/NODE1/DLLIST.TXT",
        .eol = "\r\n",
        .eol_at_end = true,
@@ -370,49 +361,18 @@ TEST_P(GuidesE2e, DownloadThroughTheGuidesWiringReachesRzAndTheBbsCreditsIt) {
   testing::ProgramRun run;
   run.fast_clock = false;  // sz keeps its own time-outs
   run.cwd = dir + "/" + bbs.cwd;
-  int caller_fd = -1;
-  int program_fd = -1;
-  std::unique_ptr<Background> socat;
-  if (bbs.hand == Hand::socket) {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    program_fd = ends[0];
-    caller_fd = ends[1];
-    run.handed_down.push_back({program_fd, kSocketFd});
-  } else if (bbs.hand == Hand::pseudo_terminal) {
-    caller_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(caller_fd, 0);
-    ASSERT_EQ(grantpt(caller_fd), 0);
-    ASSERT_EQ(unlockpt(caller_fd), 0);
-    program_fd = open(ptsname(caller_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    run.stdio_fd = program_fd;
-  } else {
-    const std::string node_end = dir + "/com1";
-    const std::string caller_end = dir + "/caller";
-    socat = std::make_unique<Background>(std::vector<std::string>{
-        "socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
-    ASSERT_TRUE(testing::wait_for_file(node_end) && testing::wait_for_file(caller_end));
-    caller_fd = open(caller_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    env["TREVASK_COM1"] = node_end;
-  }
-  ASSERT_GE(caller_fd, 0);
+  testing::CallerLine line(bbs.hand, dir);
+  ASSERT_TRUE(line.ready());
+  if (bbs.hand == LineKind::socket) run.handed_down.push_back({line.program_fd, kSocketFd});
+  if (bbs.hand == LineKind::terminal) run.stdio_fd = line.program_fd;
+  if (bbs.hand == LineKind::device) env["TREVASK_COM1"] = line.device;
   run.env = env;
   run.argv = bbs.start(command, dir);
-  Background rz({"sh", "-c", "exec rz -y 2>../rz.log"}, caller_fd, received);
+  testing::RzCaller rz(line, received);
 
   const testing::ProgramResult result = testing::run_program(run);
   EXPECT_EQ(result.exit_code, 0) << result.output << "\n" << command;
-  // sz has every file acknowledged before it ends; a hang-up spares rz the
-  // wait for a sign-off that may get lost.
-  if (!rz.ended_within(std::chrono::seconds(2))) {
-    if (socat) socat->stop();
-    shutdown(caller_fd, SHUT_RDWR);
-    if (program_fd >= 0) close(program_fd);
-    program_fd = -1;
-  }
-  rz.stop();
-  if (program_fd >= 0) close(program_fd);
-  close(caller_fd);
+  rz.finish();
 
   for (const auto& [name, content] : files()) {
     if (one_file) break;

@@ -5,34 +5,31 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/background.h"
+#include "support/caller_line.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace trevask {
 namespace {
 
-using testing::Background;
+using testing::CallerLine;
+using testing::LineKind;
+using testing::RzCaller;
 using testing::TempDir;
-using testing::wait_for_file;
 
 const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
 const char kProc[] = "Preparing your files";
@@ -115,6 +112,20 @@ const char* kind_name(Kind kind) {
   return "";
 }
 
+// The caller's line of one kind: a device the program opens by name, a
+// socket handed down or on standard input/output, or a pseudo-terminal on
+// standard input/output, set raw as a BBS sets it for a telnet or SSH caller.
+struct Line : CallerLine {
+  Line(Kind kind_in, const std::string& dir)
+      : CallerLine(kind_in == Kind::device           ? LineKind::device
+                   : kind_in == Kind::stdio_terminal ? LineKind::terminal
+                                                     : LineKind::socket,
+                   dir, true),
+        kind(kind_in) {}
+  bool on_stdio() const { return kind == Kind::stdio || kind == Kind::stdio_terminal; }
+  const Kind kind;  // the finer kind, in place of CallerLine's
+};
+
 // One node's BBS: the files A.TXT and B.TXT on drive C, a configuration
 // with COMM_IO and the two prompts, and protocol Z running `driver`.
 class Node {
@@ -149,75 +160,33 @@ class Node {
                             prot_send + "\n");
   }
 
-  // Runs Trevask with `args` after the usual ones. `line_fd`, when given, is
-  // handed down as descriptor kSocketFd, or, with `on_stdio`, becomes its
-  // standard input and output.
+  // Runs Trevask with `args` after the usual ones. The program's end of
+  // `line`, unless a device, becomes its standard input and output or is
+  // handed down as descriptor kSocketFd. The program has no controlling
+  // terminal and nothing of the test's but the line; its standard error
+  // comes back.
   NodeRun run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-              int line_fd, bool on_stdio, bool fast_clock = true) {
-    std::vector<std::string> argv;
-    if (fast_clock) argv = {"faketime", "-f", "+0 x50"};
-    for (const char* a : {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@C:\\DL.LST", "-TZ", "-N1"}) {
-      argv.push_back(a);
+              const Line& line, bool fast_clock = true) {
+    testing::ProgramRun program;
+    program.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@C:\\DL.LST", "-TZ", "-N1"};
+    program.argv.insert(program.argv.end(), args.begin(), args.end());
+    program.env = {{"TREVASK_DRIVE_C", dir / "c"},
+                   {"PATH", dir / "bin:" + kExamples + ":" + std::getenv("PATH")}};
+    for (const auto& [k, v] : env) program.env[k] = v;
+    program.cwd = dir / "c";
+    program.fast_clock = fast_clock;
+    program.controlling_terminal = false;
+    program.capture_stderr = true;
+    if (line.program_fd >= 0 && line.on_stdio()) program.stdio_fd = line.program_fd;
+    if (line.program_fd >= 0 && !line.on_stdio()) {
+      program.handed_down.push_back({line.program_fd, kSocketFd});
     }
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::map<std::string, std::string> all = {
-        {"TREVASK_DRIVE_C", dir / "c"},
-        {"PATH", dir / "bin:" + kExamples + ":" + std::getenv("PATH")},
-        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    for (const auto& [k, v] : env) all[k] = v;
 
-    // Everything the child needs is built before fork: the caller's thread
-    // may hold the allocator's lock at that moment, and a child that
-    // allocated would wait for it forever.
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!all.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-    }
-    for (const auto& [k, v] : all) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    const std::string cwd = dir / "c";
-
-    int out[2];
-    if (pipe(out) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setsid();  // no controlling terminal: nothing but the line and stderr
-      const int null_in = open("/dev/null", O_RDONLY);
-      const int line = line_fd >= 0 ? fcntl(line_fd, F_DUPFD, 100) : -1;
-      const int err = fcntl(out[1], F_DUPFD, 100);
-      dup2(on_stdio ? line : null_in, 0);
-      dup2(on_stdio ? line : err, 1);
-      dup2(err, 2);
-      if (line >= 0 && !on_stdio) dup2(line, kSocketFd);
-      // Nothing else of the test's reaches the program: the caller's end
-      // above all, or its hanging up would go unseen.
-      for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != kSocketFd || line < 0 || on_stdio) close(fd);
-      }
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      environ = envp.data();
-      execvp(cargs[0], cargs.data());
-      _exit(127);
-    }
-    close(out[1]);
-    NodeRun result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    return result;
+    const testing::ProgramResult result = testing::run_program(program);
+    return {result.exit_code, result.output,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)};
   }
 
   std::string log() const {
@@ -226,48 +195,6 @@ class Node {
   }
 
   TempDir dir;
-};
-
-// The caller's line of one kind: the program's end and the caller's end.
-struct Line {
-  explicit Line(Kind kind_in, const std::string& dir) : kind(kind_in) {
-    if (kind == Kind::device) {
-      node_end = dir + "/node1";
-      const std::string caller_end = dir + "/caller";
-      socat = std::make_unique<Background>(std::vector<std::string>{
-          "socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end});
-      if (wait_for_file(node_end) && wait_for_file(caller_end)) {
-        caller_fd = open(caller_end.c_str(), O_RDWR | O_NOCTTY);
-      }
-      return;
-    }
-    if (kind == Kind::stdio_terminal) {
-      // A telnet or SSH caller on a pseudo-terminal, set raw by the BBS.
-      caller_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (caller_fd < 0 || grantpt(caller_fd) != 0 || unlockpt(caller_fd) != 0) return;
-      program_fd = open(ptsname(caller_fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios raw{};
-      tcgetattr(program_fd, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(program_fd, TCSANOW, &raw);
-      return;
-    }
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
-      program_fd = ends[0];
-      caller_fd = ends[1];
-    }
-  }
-  ~Line() {
-    if (program_fd >= 0) close(program_fd);
-    if (caller_fd >= 0) close(caller_fd);
-  }
-
-  Kind kind;
-  std::string node_end;  // device: the path the program opens
-  std::unique_ptr<Background> socat;
-  int program_fd = -1;  // socket, stdio: handed to the program
-  int caller_fd = -1;
 };
 
 // How each kind of line is named to the program, on the UART path (-P and
@@ -284,7 +211,7 @@ Wiring wiring(const Line& line, bool fossil) {
     case Kind::device:
       w.args = fossil ? std::vector<std::string>{"-P1", "-X0"}
                       : std::vector<std::string>{"-P1", "-S38400", "-E14400"};
-      w.env = {{"TREVASK_COM1", line.node_end}};
+      w.env = {{"TREVASK_COM1", line.device}};
       w.driver_line = "@PORT@";
       break;
     case Kind::socket:
@@ -311,21 +238,20 @@ class LineE2e : public ::testing::TestWithParam<std::tuple<Kind, bool>> {};
 TEST_P(LineE2e, CallerReceivesThePromptsAndThenOnlyTheDriver) {
   const auto [kind, fossil] = GetParam();
   Node node;
-  Line line(kind, node.dir / "");
-  ASSERT_GE(line.caller_fd, 0);
+  Line line(kind, node.dir.path());
+  ASSERT_TRUE(line.ready());
   const Wiring w = wiring(line, fossil);
   node.configure("Y", "mark-line " + w.driver_line);
   termios device_before{};
   int device_fd = -1;
   if (kind == Kind::device) {
-    device_fd = open(line.node_end.c_str(), O_RDWR | O_NOCTTY);
+    device_fd = open(line.device.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(tcgetattr(device_fd, &device_before), 0);
   }
   const int flags_before = line.program_fd >= 0 ? fcntl(line.program_fd, F_GETFL) : 0;
 
   Caller caller(line.caller_fd);
-  const bool on_stdio = kind == Kind::stdio || kind == Kind::stdio_terminal;
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, on_stdio);
+  const NodeRun run = node.run(w.args, w.env, line);
   const std::string received = caller.finish();
 
   EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -351,24 +277,17 @@ TEST_P(LineE2e, ZmodemDownloadReachesRzByteForByte) {
   // descriptor's number through @PORT@.
   if (fossil != (kind == Kind::socket)) GTEST_SKIP() << "one transfer a kind of line is enough";
   Node node;
-  Line line(kind, node.dir / "");
-  ASSERT_GE(line.caller_fd, 0);
+  Line line(kind, node.dir.path());
+  ASSERT_TRUE(line.ready());
   const Wiring w = wiring(line, fossil);
   node.configure("Y", "trevask-sz @FILE@ " + w.driver_line);
   const std::string received_dir = node.dir / "received";
-  Background rz({"sh", "-c", "exec rz -y 2>../rz.log"}, line.caller_fd, received_dir);
+  RzCaller rz(line, received_dir);
 
   // sz keeps its own time-outs, which a sped-up clock confuses.
-  const bool on_stdio = kind == Kind::stdio || kind == Kind::stdio_terminal;
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, on_stdio, false);
+  const NodeRun run = node.run(w.args, w.env, line, false);
   EXPECT_EQ(run.exit_code, 0) << run.output << node.log();
-  // sz has every file acknowledged before it ends; a hang-up spares rz the
-  // wait for a sign-off that may get lost.
-  if (!rz.ended_within(std::chrono::seconds(2))) {
-    if (line.socat) line.socat->stop();
-    shutdown(line.caller_fd, SHUT_RDWR);
-  }
-  rz.stop();
+  rz.finish();
   for (const char* name : {"A.TXT", "B.TXT"}) {
     const std::string got = received_dir + "/" + name;
     ASSERT_TRUE(testing::file_exists(got)) << name << "\n" << run.output;
@@ -387,13 +306,12 @@ INSTANTIATE_TEST_SUITE_P(ThreeKinds, LineE2e,
 
 TEST(LineE2eCaller, GoneCallerIsSentNothingAndDoesNotSlowTheRun) {
   Node node;
-  Line line(Kind::socket, node.dir / "");
+  Line line(Kind::socket, node.dir.path());
   const Wiring w = wiring(line, false);
   node.configure("Y", "true");
-  close(line.caller_fd);
-  line.caller_fd = -1;
+  line.close_caller_end();
   // The real clock: a single wait for room would show.
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, false, false);
+  const NodeRun run = node.run(w.args, w.env, line, false);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_LT(run.took, std::chrono::milliseconds(1500));
   EXPECT_EQ(node.log(), "");
@@ -401,11 +319,11 @@ TEST(LineE2eCaller, GoneCallerIsSentNothingAndDoesNotSlowTheRun) {
 
 TEST(LineE2eCaller, CallerWhoStopsReadingDoesNotStopTheRun) {
   Node node;
-  Line line(Kind::socket, node.dir / "");
+  Line line(Kind::socket, node.dir.path());
   const Wiring w = wiring(line, false);
   node.configure("Y", "mark-line " + w.driver_line);
   // Nobody reads the caller's end until the run is over.
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, false);
+  const NodeRun run = node.run(w.args, w.env, line);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   Caller caller(line.caller_fd);
   const std::string received = caller.finish();
@@ -417,7 +335,7 @@ TEST(LineE2eCaller, CallerWhoStopsReadingDoesNotStopTheRun) {
 
 TEST(LineE2eCaller, LocalScreenGoesToTheConsoleNamedAndNeverToTheCaller) {
   Node node;
-  Line line(Kind::stdio_terminal, node.dir / "");
+  Line line(Kind::stdio_terminal, node.dir.path());
   const Wiring w = wiring(line, false);
   node.configure("Y", "mark-line " + w.driver_line);
   const int console_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -428,7 +346,7 @@ TEST(LineE2eCaller, LocalScreenGoesToTheConsoleNamedAndNeverToTheCaller) {
   env["TREVASK_CONSOLE"] = ptsname(console_master);
   Caller caller(line.caller_fd);
   Caller console(console_master);
-  const NodeRun run = node.run(w.args, env, line.program_fd, true);
+  const NodeRun run = node.run(w.args, env, line);
   EXPECT_EQ(caller.finish(), expected_prompts() + "<DRIVER>");
   // The screen is drawn by changes, so only whole words stand together.
   const std::string screen = console.finish();
@@ -441,18 +359,18 @@ TEST(LineE2eCaller, LocalScreenGoesToTheConsoleNamedAndNeverToTheCaller) {
 
 TEST(LineE2eCaller, CallerOnStdioWithoutComIoGetsNoWindowsButTheDriver) {
   Node node;
-  Line line(Kind::stdio, node.dir / "");
+  Line line(Kind::stdio, node.dir.path());
   const Wiring w = wiring(line, false);
   node.configure("N", "mark-line " + w.driver_line);
   Caller caller(line.caller_fd);
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, true);
+  const NodeRun run = node.run(w.args, w.env, line);
   EXPECT_EQ(caller.finish(), "<DRIVER>");
   EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
 TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) {
   Node node;
-  Line line(Kind::stdio, node.dir / "");
+  Line line(Kind::stdio, node.dir.path());
   const Wiring w = wiring(line, true);
   node.configure("Y", "mark-line " + w.driver_line);
   {
@@ -462,14 +380,14 @@ TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) 
     bad_port.push_back("-S38400");
     std::map<std::string, std::string> env = w.env;
     env["TREVASK_COM3"] = "stdio";
-    const NodeRun run = node.run(bad_port, env, line.program_fd, true);
+    const NodeRun run = node.run(bad_port, env, line);
     EXPECT_EQ(run.exit_code, 125);
     EXPECT_EQ(run.output, "ERROR: Invalid IRQ number '9'\n");
     EXPECT_EQ(caller.finish(), "");
   }
   std::filesystem::remove(node.dir / "c/TREVASK.CFG");
   Caller caller(line.caller_fd);
-  const NodeRun run = node.run(w.args, w.env, line.program_fd, true);
+  const NodeRun run = node.run(w.args, w.env, line);
   EXPECT_EQ(run.exit_code, 102);
   EXPECT_EQ(run.output, "ERROR: Can't open configuration file\n");
   EXPECT_EQ(caller.finish(), "");

@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/archive.h"
 #include "support/background.h"
+#include "support/caller_line.h"
 #include "support/run_program.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -25,9 +24,12 @@ namespace trevask {
 namespace {
 
 using testing::Background;
+using testing::CallerLine;
+using testing::LineKind;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::run_program;
+using testing::RzCaller;
 using testing::TempDir;
 using testing::wait_for_file;
 
@@ -122,47 +124,14 @@ class Road {
   std::vector<std::string> originals;  // GAMES.ZIP, TOOLS.ARJ as made
 };
 
-// The caller at the far end of a pseudo-terminal pair (socat), rz
-// receiving into received/.
-class RzCaller {
- public:
-  explicit RzCaller(const TempDir& dir)
-      : node_end(dir / "line/node2"),
-        caller_end_(dir / "line/caller"),
-        line_({"socat", "pty,raw,echo=0,link=" + node_end, "pty,raw,echo=0,link=" + caller_end_}),
-        ready(wait_for_file(node_end) && wait_for_file(caller_end_)),
-        rz_({"sh", "-c",
-             "cd " + shell_quote(dir / "received") + " && exec rz -y 0<>" +
-                 shell_quote(caller_end_) + " 1>&0 2>../rz.log"}) {}
-
-  // sz has every file acknowledged before it ends; hanging up afterwards
-  // only spares rz the wait for a sign-off the pseudo-terminal may drop.
-  // rz's exit code, none when it did not end.
-  std::optional<int> hang_up() {
-    if (!rz_.wait_for(std::chrono::seconds(2))) line_.stop();
-    return rz_.wait_for(std::chrono::seconds(5));
-  }
-
-  const std::string node_end;  // the program's end of the line
-
- private:
-  const std::string caller_end_;
-  Background line_;
-
- public:
-  const bool ready;  // both ends are there
-
- private:
-  Background rz_;
-};
-
 TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
   Road road;
-  RzCaller caller(road.dir);
-  ASSERT_TRUE(caller.ready);
+  CallerLine line(LineKind::device, road.dir / "line");
+  ASSERT_TRUE(line.ready());
+  RzCaller caller(line, road.dir / "received");
 
-  const ProgramResult result = road.run(caller.node_end);
-  EXPECT_EQ(caller.hang_up(), 0) << sh(road.dir.path(), "cat rz.log");
+  const ProgramResult result = road.run(line.device);
+  EXPECT_EQ(caller.finish(), 0) << sh(road.dir.path(), "cat rz.log");
 
   ASSERT_TRUE(testing::file_exists(road.dir / "sz.code")) << result.output;
   EXPECT_EQ(result.exit_code, road.sz_code());
@@ -213,13 +182,14 @@ TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
 // paths to the files the BBS asked for. The BBS's own line stays.
 TEST(RoadE2e, DszlogNamesTheRequestedFilesOnceTheTransferIsOver) {
   Road road;
-  RzCaller caller(road.dir);
-  ASSERT_TRUE(caller.ready);
+  CallerLine line(LineKind::device, road.dir / "line");
+  ASSERT_TRUE(line.ready());
+  RzCaller caller(line, road.dir / "received");
   const std::string log = road.dir / "bbs/node2/PROTOCOL.LOG";
   testing::write_file(log, "; node 2 transfer log\r\n");
 
-  const ProgramResult result = road.run(caller.node_end, {{"DSZLOG", log}});
-  caller.hang_up();
+  const ProgramResult result = road.run(line.device, {{"DSZLOG", log}});
+  caller.finish();
   ASSERT_EQ(result.exit_code, 0) << result.output;
 
   // One DSZ line a file, in the list's order, each sent whole ("z") with its

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,11 @@ ProgramResult run_program(const ProgramRun& run) {
   args.push_back(nullptr);
   std::vector<std::pair<int, int>> moves;
   moves.reserve(run.handed_down.size());
+  // The numbers that stay open in the program, in order, with the end.
+  std::vector<unsigned> kept;
+  for (const auto& [from, to] : run.handed_down) kept.push_back(static_cast<unsigned>(to));
+  std::sort(kept.begin(), kept.end());
+  kept.push_back(~0U);
 
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return {};
@@ -55,10 +61,10 @@ ProgramResult run_program(const ProgramRun& run) {
     for (const auto& [from, to] : run.handed_down) moves.push_back({fcntl(from, F_DUPFD, 200), to});
     const int line = run.stdio_fd >= 0 ? fcntl(run.stdio_fd, F_DUPFD, 200) : -1;
     if (line >= 0) {
-      if (isatty(line)) ioctl(line, TIOCSCTTY, 0);
+      if (run.controlling_terminal && isatty(line)) ioctl(line, TIOCSCTTY, 0);
       dup2(line, 0);
       dup2(line, 1);
-      dup2(line, 2);
+      dup2(run.capture_stderr ? out_pipe[1] : line, 2);
       close(line);
     } else {
       int null_in = open("/dev/null", O_RDONLY);
@@ -66,11 +72,13 @@ ProgramResult run_program(const ProgramRun& run) {
       dup2(out_pipe[1], 1);
       dup2(out_pipe[1], 2);
     }
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    for (const auto& [from, to] : moves) {
-      dup2(from, to);
-      close(from);
+    for (const auto& [from, to] : moves) dup2(from, to);
+    // Nothing else of the test's reaches the program: a caller's end held
+    // open there would hide the caller's hanging up.
+    unsigned first = 3;
+    for (unsigned keep : kept) {
+      if (keep > first) close_range(first, keep - 1, 0);
+      first = std::max(first, keep + 1);
     }
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     environ = envp.data();

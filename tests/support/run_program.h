@@ -24,11 +24,19 @@ struct ProgramRun {
   bool fast_clock = true;
   std::string fake_date;  // e.g. "2003-07-04 14:03:22" (with fast_clock)
   // The caller's line on standard input, output and error, as a BBS starts a
-  // protocol on a pseudo-terminal (which becomes the controlling terminal, as
-  // forkpty makes it) or a socket; nothing is then captured. -1: none.
+  // protocol on a pseudo-terminal or a socket; nothing is then captured but
+  // what `capture_stderr` keeps. -1: none.
   int stdio_fd = -1;
+  // With stdio_fd: standard error comes back to the test instead, as from a
+  // BBS that keeps a protocol's messages off the caller's line.
+  bool capture_stderr = false;
+  // With stdio_fd on a terminal: it becomes the controlling terminal, as
+  // forkpty makes it. false: the program has none at all, as when a BBS
+  // starts it in a session of its own.
+  bool controlling_terminal = true;
   // Descriptors handed down open: {the test's descriptor, its number in the
-  // program}, as a BBS hands down its socket.
+  // program}, as a BBS hands down its socket. Every other descriptor of the
+  // test's is closed in the program, whether close-on-exec or not.
   std::vector<std::pair<int, int>> handed_down;
 };
 
