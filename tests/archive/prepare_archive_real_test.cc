@@ -11,21 +11,17 @@
 #include "archive/archive_step.h"
 #include "archive/archive_tools.h"
 #include "config/config.h"
+#include "support/replace_all.h"
 
 namespace trevask {
 namespace {
 
 using testing::ArchiveStep;
+using testing::replace_all;
 using testing::shell;
 
 const char kComment[] = "Visit The Example BBS, 300-14400 baud";
 const char kAd[] = "Downloaded from The Example BBS\r\n";
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 // The example blocks, with the comment file and the adapter where this test
 // keeps them.

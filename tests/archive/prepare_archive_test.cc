@@ -171,13 +171,18 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
   }
 }
 
-TEST(PrepareArchive, EachRunHasItsOwnTitledWindowThatCapturesTheChild) {
-  RecordingProcesses processes;
-  ArchiveStep step(&processes);
+// Both stages for ZIP archives, each run by `zipper`.
+void ad_and_comment_for_zip(ArchiveStep& step) {
   step.config().bbs_ad_file = "C:\\AD.TXT";
   step.config().comment_archives = true;
   step.config().archivers = {
       testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
+}
+
+TEST(PrepareArchive, EachRunHasItsOwnTitledWindowThatCapturesTheChild) {
+  RecordingProcesses processes;
+  ArchiveStep step(&processes);
+  ad_and_comment_for_zip(step);
   const Rect frame = window_rect(WindowId::archiver, 1);
   std::vector<std::string> titles, first_lines;
   processes.during = [&] {
@@ -217,10 +222,7 @@ TEST(PrepareArchive, GifAndUnknownFilesGetTheirMessageAndNoDots) {
     SCOPED_TRACE(f.name);
     RecordingProcesses processes;
     ArchiveStep step(&processes);
-    step.config().bbs_ad_file = "C:\\AD.TXT";
-    step.config().comment_archives = true;
-    step.config().archivers = {
-        testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "zipper -z @ARCHIVE@")};
+    ad_and_comment_for_zip(step);
     const std::string staged = step.stage(f.name, f.content);
     step.run(staged);
     EXPECT_EQ(step.processing_text(), f.message);

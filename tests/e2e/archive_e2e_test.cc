@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/replace_all.h"
 #include "support/run_program.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -21,18 +22,13 @@ namespace trevask {
 namespace {
 
 using testing::ProgramRun;
+using testing::replace_all;
 using testing::run_program;
 using testing::shell;
 using testing::TempDir;
 
 const char kComment[] = "Visit The Example BBS";
 const char kAd[] = "Downloaded from The Example BBS\r\n";
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 // A BBS node in a temp dir: drive C is the dir, drive E the "CD-ROM" in cd/,
 // the example ARCHIVER blocks, and a protocol driver that copies the listed

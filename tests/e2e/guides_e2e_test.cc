@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/caller_line.h"
+#include "support/replace_all.h"
 #include "support/run_program.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -25,6 +26,7 @@
 namespace trevask {
 namespace {
 
+using testing::replace_all;
 using testing::TempDir;
 
 const std::string kDocs = TREVASK_SOURCE_DIR "/docs/";
@@ -52,13 +54,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
-}
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
 }
 
 // The quoted strings of an hjson array or value: 'text' with no escapes.

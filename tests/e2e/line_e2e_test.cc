@@ -369,28 +369,32 @@ TEST(LineE2eCaller, CallerOnStdioWithoutComIoGetsNoWindowsButTheDriver) {
 }
 
 TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) {
-  Node node;
-  Line line(Kind::stdio, node.dir.path());
-  const Wiring w = wiring(line, true);
-  node.configure("Y", "mark-line " + w.driver_line);
-  {
+  struct Case {
+    const char* label;
+    std::vector<std::string> more_args;
+    bool configured;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bad port", {"-P3E8,9", "-S38400"}, true, 125, "ERROR: Invalid IRQ number '9'\n"},
+      {"no configuration", {}, false, 102, "ERROR: Can't open configuration file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Node node;
+    Line line(Kind::stdio, node.dir.path());
+    Wiring w = wiring(line, true);
+    node.configure("Y", "mark-line " + w.driver_line);
+    if (!c.configured) std::filesystem::remove(node.dir / "c/TREVASK.CFG");
+    w.args.insert(w.args.end(), c.more_args.begin(), c.more_args.end());
+    w.env["TREVASK_COM3"] = "stdio";
     Caller caller(line.caller_fd);
-    std::vector<std::string> bad_port = w.args;
-    bad_port.push_back("-P3E8,9");
-    bad_port.push_back("-S38400");
-    std::map<std::string, std::string> env = w.env;
-    env["TREVASK_COM3"] = "stdio";
-    const NodeRun run = node.run(bad_port, env, line);
-    EXPECT_EQ(run.exit_code, 125);
-    EXPECT_EQ(run.output, "ERROR: Invalid IRQ number '9'\n");
+    const NodeRun run = node.run(w.args, w.env, line);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.output, c.message);
     EXPECT_EQ(caller.finish(), "");
   }
-  std::filesystem::remove(node.dir / "c/TREVASK.CFG");
-  Caller caller(line.caller_fd);
-  const NodeRun run = node.run(w.args, w.env, line);
-  EXPECT_EQ(run.exit_code, 102);
-  EXPECT_EQ(run.output, "ERROR: Can't open configuration file\n");
-  EXPECT_EQ(caller.finish(), "");
 }
 
 }  // namespace

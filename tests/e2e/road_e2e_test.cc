@@ -16,6 +16,7 @@
 #include "archive/archive.h"
 #include "support/background.h"
 #include "support/caller_line.h"
+#include "support/replace_all.h"
 #include "support/run_program.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -28,6 +29,7 @@ using testing::CallerLine;
 using testing::LineKind;
 using testing::ProgramResult;
 using testing::ProgramRun;
+using testing::replace_all;
 using testing::run_program;
 using testing::RzCaller;
 using testing::TempDir;
@@ -41,12 +43,6 @@ std::string sh(const std::string& dir, const std::string& command) {
 const std::string kExamples = TREVASK_SOURCE_DIR "/examples";
 const char kAd[] = "Downloaded from THE ROAD BBS, +1 555 0123\r\n";
 const char kComment[] = "THE ROAD BBS - 2 nodes, 3 CD-ROMs";
-
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -41,6 +41,17 @@ class Tmux {
   std::string capture() {
     return testing::shell("/", tmux("capture-pane -e -p -N") + " 2>/dev/null").output;
   }
+  // The pane once `done` says so of it, or as it is after `limit`.
+  template <typename Done>
+  std::string capture_when(Done done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string pane = capture();
+    while (!done(pane) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pane = capture();
+    }
+    return pane;
+  }
 
  private:
   std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " " + args; }
@@ -58,6 +69,28 @@ VtScreen parse_capture(const std::string& capture, int rows) {
     screen.apply("\x1b[" + std::to_string(row + 1) + ";1H" + line);
   }
   return screen;
+}
+
+// A shell script that runs Trevask in `dir` (drive C) with `args` under a
+// clock sped up by `speed` ("x50"), notes its exit code in exit.txt, and
+// leaves a prompt standing below.
+std::string run_script(const TempDir& dir, const std::string& locale, const std::string& speed,
+                       const std::string& args) {
+  return "cd " + shell_quote(dir.path()) + "\nexport LC_ALL=" + locale +
+         // faketime preloads itself ahead of a sanitizer build's runtime
+         "\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
+         "\nTREVASK_DRIVE_C=" + shell_quote(dir.path()) + " faketime -f '+0 " + speed + "' " +
+         shell_quote(TREVASK_BINARY) + " " + args + "\necho $? > " + shell_quote(dir / "exit.txt") +
+         "\nprintf PROMPT\nsleep 60\n";
+}
+
+// The pane once the run has ended and the shell's prompt stands.
+std::string capture_after_the_run(Tmux& tmux, const TempDir& dir) {
+  return tmux.capture_when(
+      [&](const std::string& pane) {
+        return testing::file_exists(dir / "exit.txt") && pane.find("PROMPT") != std::string::npos;
+      },
+      std::chrono::seconds(30));
 }
 
 std::string centred(const std::string& text, int width) {
@@ -87,34 +120,18 @@ TEST_P(ScreenTmuxTest, ErrorRunLeavesTitleAndErrorWindowsInTheirColours) {
   const TmuxCase& c = GetParam();
   TempDir dir;
   testing::write_file(dir / "trevask.cfg", c.config);
-  std::string script =
-      "cd " + shell_quote(dir.path()) + "\nexport LC_ALL=" + c.locale +
-      // faketime preloads itself ahead of a sanitizer build's runtime
-      "\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
-      "\nTREVASK_DRIVE_C=" + shell_quote(dir.path()) + " faketime -f '+0 " +
-      (c.type_keys ? "x2" : "x50") + "' " + shell_quote(TREVASK_BINARY) +
-      " -CC:\\\\TREVASK.CFG -TZ -N7\necho $? > " + shell_quote(dir / "exit.txt") +
-      "\nprintf PROMPT\nsleep 60\n";
-  testing::write_file(dir / "run.sh", script);
+  testing::write_file(dir / "run.sh", run_script(dir, c.locale, c.type_keys ? "x2" : "x50",
+                                                 "-CC:\\\\TREVASK.CFG -TZ -N7"));
   Tmux tmux(c.rows);
   tmux.start("sh " + shell_quote(dir / "run.sh"));
 
-  std::string capture;
   if (c.type_keys) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (tmux.capture().find("Pausing") == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    tmux.capture_when(
+        [](const std::string& pane) { return pane.find("Pausing") != std::string::npos; },
+        std::chrono::seconds(20));
     tmux.send_keys("hello Enter world Enter");
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    capture = tmux.capture();
-    if (testing::file_exists(dir / "exit.txt") && capture.find("PROMPT") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string capture = capture_after_the_run(tmux, dir);
   ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
   EXPECT_EQ(testing::read_file(dir / "exit.txt"), "103\n");
   VtScreen screen = parse_capture(capture, c.rows);
@@ -161,24 +178,11 @@ TEST(ScreenTmuxExit, LockLinesTopKeepsTheWindowsWhereTheyStand) {
   TempDir dir;
   testing::write_file(dir / "trevask.cfg", "LOCK_LINES T\n");
   testing::write_file(dir / "A.TXT", "a file");
-  testing::write_file(dir / "run.sh", "cd " + shell_quote(dir.path()) +
-                                          "\nexport LC_ALL=C.UTF-8 ASAN_OPTIONS=\"${ASAN_OPTIONS:+"
-                                          "$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
-                                          "\nTREVASK_DRIVE_C=" + shell_quote(dir.path()) +
-                                          " faketime -f '+0 x50' " + shell_quote(TREVASK_BINARY) +
-                                          " -CC:\\\\TREVASK.CFG -FC:\\\\A.TXT -TZ -N7\necho $? > " +
-                                          shell_quote(dir / "exit.txt") +
-                                          "\nprintf PROMPT\nsleep 60\n");
+  testing::write_file(dir / "run.sh", run_script(dir, "C.UTF-8", "x50",
+                                                 "-CC:\\\\TREVASK.CFG -FC:\\\\A.TXT -TZ -N7"));
   Tmux tmux(25);
   tmux.start("sh " + shell_quote(dir / "run.sh"));
-  std::string capture;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    capture = tmux.capture();
-    if (testing::file_exists(dir / "exit.txt") && capture.find("PROMPT") != std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string capture = capture_after_the_run(tmux, dir);
   ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
   EXPECT_EQ(testing::read_file(dir / "exit.txt"), "200\n");  // no protocol Z
   VtScreen screen = parse_capture(capture, 25);

@@ -21,10 +21,11 @@ struct Case {
   int16_t fossil;     // -X, 200: not given
   const char* message;
   int16_t code;
-  uint8_t comm_mode;       // afterwards
-  std::optional<int> com;  // the COM port opened
-  long format_speed = 0;   // the line format's speed, on the UART path
-  bool refuse = false;     // the line cannot be opened
+  uint8_t comm_mode;           // afterwards
+  std::optional<int> com;      // the COM port opened
+  long format_speed = 0;       // the line format's speed, on the UART path
+  bool refuse = false;         // the line cannot be opened
+  uint8_t asked = kLinkAsked;  // comm_mode before: kNoLink when COMM_IO is off
 };
 
 std::string log_messages(const TestSession& ts) {
@@ -76,13 +77,17 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
       {nullptr, nullptr, 3, "ERROR: Can't open FOSSIL port", 125, 1, 4, 0, true},
       {"1", nullptr, 200, kNoInfo, 0, 0, {}},
       {nullptr, "38400", 200, kNoInfo, 0, 0, {}},
+      // Without COMM_IO the port options are not even checked.
+      {"1", "299", 2, "", 0, 0, {}, 0, false, kNoLink},
+      {"3E8,9", "299", 2, "", 0, 0, {}, 0, false, kNoLink},
+      {"9", "299", 2, "", 0, 0, {}, 0, false, kNoLink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "-P" << (c.port ? c.port : "(none)") << " -S"
                                       << (c.speed ? c.speed : "(none)") << " -X" << c.fossil);
     TestSession ts;
     ts.config().log_file = "C:\\TREVASK.LOG";
-    ts.session().comm_mode = 1;
+    ts.session().comm_mode = c.asked;
     FakeLineState state{ts.clock()};
     FakeLineOpener opener{state};
     opener.refuse = c.refuse;
@@ -112,24 +117,6 @@ TEST(OpenRemoteLinkTest, ComIoInTheConfigurationAsksForTheLink) {
     config.comm_io = comm_io;
     Session session(ts.fs(), ts.clock(), ts.session().processes, ts.kit(), config);
     EXPECT_EQ(session.comm_mode, comm_io ? kLinkAsked : kNoLink) << comm_io;
-  }
-}
-
-TEST(OpenRemoteLinkTest, WithoutComIoThePortOptionsAreIgnored) {
-  for (const char* port : {"1", "3E8,9", "9"}) {
-    SCOPED_TRACE(port);
-    TestSession ts;
-    ts.config().log_file = "C:\\TREVASK.LOG";
-    FakeLineState state{ts.clock()};
-    FakeLineOpener opener{state};
-    ts.session().lines = &opener;
-    ts.session().command_line.port_spec = port;
-    ts.session().command_line.dte_speed = "299";
-    ts.session().command_line.fossil_port = 2;
-    EXPECT_EQ(open_remote_link(ts.session()), 0);
-    EXPECT_EQ(ts.session().comm_mode, 0);
-    EXPECT_FALSE(opener.opened_com.has_value());
-    EXPECT_EQ(log_messages(ts), "");
   }
 }
 
