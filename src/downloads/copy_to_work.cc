@@ -8,10 +8,13 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
+// What a piece of the copy returns in place of a count.
+constexpr long kSourceUnreadable = -1;  // the copy cannot be made at all
+constexpr long kDiskFull = -2;          // the destination took less than was read
+
 // The next piece of the copy, at most `chunk` bytes: moved by the kernel
 // while it will, else read into the buffer and written from it. The count
-// read (0 at the end), -1 when the source could not be read, -2 when the
-// destination took less than was read.
+// read (0 at the end), kSourceUnreadable or kDiskFull.
 long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::size_t chunk,
                 bool& kernel_copies) {
   if (kernel_copies) {
@@ -26,9 +29,10 @@ long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::si
     // kernel saw an end that is none (a file whose size it cannot see).
     kernel_copies = false;
   }
-  long n = chunk == 0 ? -1 : in.read(buffer.data(), chunk);
-  if (n <= 0) return n;
-  if (out.write(buffer.data(), static_cast<std::size_t>(n)) != n) return -2;
+  long n = chunk == 0 ? kSourceUnreadable : in.read(buffer.data(), chunk);
+  if (n < 0) return kSourceUnreadable;
+  if (n == 0) return 0;
+  if (out.write(buffer.data(), static_cast<std::size_t>(n)) != n) return kDiskFull;
   return n;
 }
 
@@ -60,7 +64,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
     // pass for a good one.
     long n = copy_piece(in, out, buffer, chunk, kernel_copies);
     if (n == 0) break;
-    if (n == -1) {
+    if (n == kSourceUnreadable) {
       // The source could not be read (a bad sector on the disc, say): the
       // file cannot be sent at all, so this counts as a failed open and no
       // partial copy is left behind.
@@ -69,7 +73,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
       fs.remove_file(destination);
       return CopyResult::cant_open;
     }
-    if (n == -2) {
+    if (n == kDiskFull) {
       in.close();
       out.close();
       fs.remove_file(destination);
