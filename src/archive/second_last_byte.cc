@@ -5,9 +5,9 @@ namespace trevask {
 
 int second_last_byte(DosFile& file) {
   int64_t length = file.size();
-  if (length < 2 || !file.seek(length - 2)) return -1;
+  if (length < 2) return -1;
   uint8_t byte = 0;
-  if (file.read(&byte, 1) != 1) return -1;
+  if (file.read_at(&byte, 1, length - 2) != 1) return -1;
   return byte;
 }
 

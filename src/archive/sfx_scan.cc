@@ -90,16 +90,16 @@ std::size_t examine(const uint8_t* chunk, std::size_t n, uint32_t counter, const
 
 int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t>& disk_buffer) {
   const std::size_t chunk = disk_buffer.size();
-  const int64_t length = file.size();
   int result = kUnknownArchive;
   int64_t offset = 0;
   // Advanced by the positions examined, not by the file offset: it runs 11
   // ahead for every chunk boundary crossed, and the windows are judged by it.
   uint32_t counter = 0;
 
-  bool positioned = file.seek(0);
-  while (positioned && offset < length && counter <= kScanLimit) {
-    long got = file.read(disk_buffer.data(), chunk);
+  // Each chunk is read where it begins, in one call. The file's end needs no
+  // asking: a chunk read short is the last one.
+  while (counter <= kScanLimit) {
+    long got = file.read_at(disk_buffer.data(), chunk, offset);
     // A failed read ends the scan as the end of the file would.
     if (got <= 0) break;
     const std::size_t n = static_cast<std::size_t>(got);
@@ -114,7 +114,6 @@ int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t
     // first chunk is all that is scanned.
     if (n < chunk || chunk <= kOverlap) break;
     offset += static_cast<int64_t>(n - kOverlap);
-    positioned = file.seek(offset);
     counter += static_cast<uint32_t>(stop);
   }
 

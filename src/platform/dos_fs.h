@@ -59,6 +59,9 @@ class DosFile {
   // Raw reads and writes: the count transferred, 0 at end of file, -1 on error.
   long read(void* buffer, std::size_t count);
   long write(const void* data, std::size_t count);
+  // A raw read at `offset` from the start, in one call, that leaves the
+  // position (and what text reads have read ahead) as it was.
+  long read_at(void* buffer, std::size_t count, int64_t offset);
   // Moves up to `count` bytes from `source`'s position to ours inside the
   // kernel, both positions advancing: the count moved, 0 when the kernel
   // reports the source's end, -1 when it did not move them (these two files

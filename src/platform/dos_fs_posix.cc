@@ -137,6 +137,11 @@ long DosFile::read(void* buffer, std::size_t count) {
   return io_->read(fd_, buffer, count);
 }
 
+long DosFile::read_at(void* buffer, std::size_t count, int64_t offset) {
+  if (fd_ < 0 || offset < 0) return -1;
+  return io_->read_at(fd_, buffer, count, offset);
+}
+
 long DosFile::write(const void* data, std::size_t count) {
   if (fd_ < 0) return -1;
   drop_read_ahead();
@@ -310,8 +315,11 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
   // is nothing a DOS program could have opened as a file.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return {};
+  // Blocking from here on. F_SETFL takes only the status flags (append,
+  // non-blocking and the like) from what it is given and leaves the access
+  // mode and the open-time flags alone, so the flags the file was opened
+  // with, less O_NONBLOCK, are its flags as they stand: no need to ask.
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
   if (int operation = lock_operation(access, share)) {
     // Our own open files are judged as flock judges them; that is all the
     // held directory's files need, as no other process opens them (the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace trevask {
 
@@ -14,6 +15,8 @@ class FileIo {
   // the file (read, copy), or -1 with errno set.
   virtual long read(int fd, void* buffer, std::size_t count) = 0;
   virtual long write(int fd, const void* data, std::size_t count) = 0;
+  // Reads at `offset`, leaving the descriptor's position where it stands.
+  virtual long read_at(int fd, void* buffer, std::size_t count, int64_t offset) = 0;
   // Moves up to `count` bytes from `from` to `to` inside the kernel.
   virtual long copy(int from, int to, std::size_t count) = 0;
   // 0, or -1 with errno set; the descriptor is gone either way.
@@ -24,6 +27,7 @@ class PosixFileIo : public FileIo {
  public:
   long read(int fd, void* buffer, std::size_t count) override;
   long write(int fd, const void* data, std::size_t count) override;
+  long read_at(int fd, void* buffer, std::size_t count, int64_t offset) override;
   long copy(int from, int to, std::size_t count) override;
   int close(int fd) override;
 };

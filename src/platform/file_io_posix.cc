@@ -20,6 +20,13 @@ long PosixFileIo::write(int fd, const void* data, std::size_t count) {
   return static_cast<long>(n);
 }
 
+long PosixFileIo::read_at(int fd, void* buffer, std::size_t count, int64_t offset) {
+  ssize_t n;
+  do n = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
 long PosixFileIo::copy(int from, int to, std::size_t count) {
   ssize_t n;
   do n = ::copy_file_range(from, nullptr, to, nullptr, count, 0);

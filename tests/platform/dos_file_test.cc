@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/dos_fs.h"
@@ -198,6 +200,50 @@ TEST_F(DosFileTest, OpenFailsForWhatCannotBeOpened) {
   EXPECT_EQ(fs_.open_count(), 0u);
 }
 
+// The status flags of the one descriptor we hold on `path`, as the kernel
+// reports them; -1 unless exactly one is open.
+int flags_of_open_file(const std::string& path) {
+  int found = -1;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+    ++count;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string field;
+    while (info >> field) {
+      if (field == "flags:") info >> std::oct >> found;
+    }
+  }
+  return count == 1 ? found : -1;
+}
+
+TEST_F(DosFileTest, OpenFilesBlockAndKeepTheirAccess) {
+  // Opened without blocking so that a FIFO cannot hold the open up; a file
+  // that is one then reads and writes as any other.
+  write_file(host("FLAGS.DAT"), "data");
+  struct Case {
+    Access access;
+    int mode;
+    bool appends;
+  } cases[] = {
+      {Access::read, O_RDONLY, false},
+      {Access::write, O_WRONLY, false},
+      {Access::read_write, O_RDWR, false},
+      {Access::append, O_WRONLY, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.access));
+    DosFile file = fs_.open("C:\\FLAGS.DAT", c.access, Share::deny_write);
+    ASSERT_TRUE(file.is_open());
+    const int flags = flags_of_open_file(host("FLAGS.DAT"));
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
+    EXPECT_EQ(flags & O_ACCMODE, c.mode);
+    EXPECT_EQ((flags & O_APPEND) != 0, c.appends);
+  }
+}
+
 TEST_F(DosFileTest, CreateTruncateAndAppend) {
   mode_t old_mask = umask(022);
   DosFile created = fs_.open("C:\\New.Log", Access::write, Share::deny_write, true);
@@ -283,6 +329,27 @@ TEST_F(DosFileTest, RawReadsAndWritesAreUntranslated) {
   EXPECT_EQ(out.read(buffer, 1), 1);
   EXPECT_EQ(buffer[0], '\0');
   EXPECT_FALSE(out.seek(-1));
+}
+
+TEST_F(DosFileTest, ReadsAtAnOffsetLeaveThePositionAlone) {
+  write_file(host("AT.TXT"), "one\r\ntwo\r\nthree");
+  DosFile file = fs_.open("C:\\AT.TXT", Access::read, Share::deny_write);
+  std::string piece;
+  ASSERT_TRUE(file.read_text(piece, 127));
+  char buffer[8];
+  // Read ahead by the text read, and read again at an offset: neither moves
+  // what the next read gets.
+  ASSERT_EQ(file.read_at(buffer, 3, 5), 3);
+  EXPECT_EQ(std::string(buffer, 3), "two");
+  ASSERT_TRUE(file.read_text(piece, 127));
+  EXPECT_EQ(piece, "two\n");
+  ASSERT_EQ(file.read_at(buffer, sizeof buffer, 10), 5) << "cut at the end";
+  EXPECT_EQ(std::string(buffer, 5), "three");
+  ASSERT_EQ(file.read(buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "th");
+  EXPECT_EQ(file.read_at(buffer, 1, 15), 0) << "at the end";
+  EXPECT_EQ(file.read_at(buffer, 1, 99), 0) << "past the end";
+  EXPECT_EQ(file.read_at(buffer, 1, -1), -1);
 }
 
 struct Piece {
@@ -426,6 +493,7 @@ TEST_F(DosFileTest, ClosedFilesRefuseEverything) {
   char byte;
   std::string piece;
   EXPECT_EQ(file.read(&byte, 1), -1);
+  EXPECT_EQ(file.read_at(&byte, 1, 0), -1);
   EXPECT_EQ(file.write("x", 1), -1);
   EXPECT_FALSE(file.read_text(piece, 127));
   EXPECT_FALSE(file.seek(0));

@@ -40,6 +40,11 @@ class FaultyFileIo : public PosixFileIo {
     if (!readable(count)) return fail(EIO);
     return counted(PosixFileIo::read(fd, buffer, count));
   }
+  long read_at(int fd, void* buffer, std::size_t count, int64_t offset) override {
+    largest_read = std::max(largest_read, count);
+    if (!readable(count)) return fail(EIO);
+    return counted(PosixFileIo::read_at(fd, buffer, count, offset));
+  }
   long write(int fd, const void* data, std::size_t count) override {
     std::size_t room = room_at(fd, count);
     if (room == 0 && count > 0) return fail(ENOSPC);
