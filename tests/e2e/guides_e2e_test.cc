@@ -101,6 +101,33 @@ struct Bbs {
 // A native program's command line without shell characters: its words.
 const Start kWords = [](const std::string& command, const std::string&) { return words(command); };
 
+// The line dosemu2's UNIX gives /bin/sh -c for its DOS command line: the
+// words as dosemu2's builtins split them (a word that opens with a quote
+// loses its quotes and ends at the closing one), each followed by a space.
+std::string dosemu_unix_line(const std::string& tail) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::string line;
+  for (std::size_t at = 0; at < tail.size();) {
+    if (blank(tail[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    if (tail[at] == '\'' || tail[at] == '"') {
+      const std::size_t close = tail.find(tail[at], at + 1);
+      line += tail.substr(at + 1, close == std::string::npos ? close : close - at - 1);
+      end = close == std::string::npos ? tail.size() : close;
+    } else {
+      while (end < tail.size() && !blank(tail[end])) ++end;
+      line += tail.substr(at, end - at);
+    }
+    while (end < tail.size() && !blank(tail[end])) ++end;
+    line += ' ';
+    at = end;
+  }
+  return line;
+}
+
 // The value of `key` in an hjson entry: from the next `open` to its `close`.
 std::string hjson_value(const std::string& entry, const std::string& key, char open, char close) {
   const std::size_t from = entry.find(open, entry.find(key + ":"));
@@ -215,8 +242,8 @@ const std::vector<Bbs>& all_bbses() {
        // dosemu2's UNIX joins its words into one line for the shell.
        .start =
            [](const std::string& command, const std::string&) {
-             return std::vector<std::string>{"/bin/sh", "-c",
-                                             command.substr(command.find(' ') + 1)};
+             return std::vector<std::string>{
+                 "/bin/sh", "-c", dosemu_unix_line(command.substr(command.find(' ') + 1))};
            }},
   };
   return bbses;
