@@ -1,28 +1,75 @@
 #!/bin/sh
 # build.sh SOURCE DIR [LAUNCHER]
 #
-# Builds Trevask apart, as a sysop would on a machine without googletest:
-# configured with no build type and googletest out of reach, built, installed
-# under DIR/x with `cmake --install`, and packed as a .deb by CPack. The tests
-# beside this script check what came out. LAUNCHER (ccache, say) speeds up
-# the compiles when the calling build uses one.
+# Builds, installs and packs Trevask with the README's own commands, as a
+# sysop would on a machine without googletest: the "Installing" block and the
+# Debian package block, taken from README.md and run line by line as written
+# in a copy of the source tree (DIR/tree). The install to /usr/local runs with
+# DESTDIR=DIR/root in the environment, so it lands under that scratch root,
+# and `trevask --version` runs with that root's bin/ first on PATH.
+# googletest is kept out of reach through a toolchain file that CMake reads
+# from the environment, so the commands stay as the README has them. The
+# build is also installed under DIR/x with `--prefix`, for the install test.
+# The tests beside this script check what came out. LAUNCHER (ccache, say)
+# speeds up the compiles when the calling build uses one.
 set -eu
 src=$1
 dir=$2
 launcher=${3:-}
+fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/fenced_block.sh"
 
 rm -rf "$dir"
-mkdir -p "$dir"
-build=$dir/build
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-  ${launcher:+"-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"} > "$dir/configure.log"
+mkdir -p "$dir/tree"
+tar -C "$src" --exclude='./build*' --exclude=./demo-sandbox --exclude=./.git -cf - . |
+  tar -C "$dir/tree" -xf -
+tree=$dir/tree
+root=$dir/root
+printf 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON CACHE BOOL "")\n' > "$dir/no-googletest.cmake"
+
+# Runs each line of the README block NAME in the tree, as written, with the
+# environment given; each line's output goes to DIR/NAME.log, the last line's
+# standard output alone to DIR/NAME.out.
+run_block() {
+  name=$1
+  shift
+  fenced_block "$tree/README.md" "$name" > "$dir/$name.sh"
+  [ -s "$dir/$name.sh" ] || fail "no block $name in README.md"
+  : > "$dir/$name.log"
+  while IFS= read -r line; do
+    echo "\$ $line" >> "$dir/$name.log"
+    (cd "$tree" && env -u CMAKE_BUILD_TYPE "$@" sh -c "$line") < /dev/null > "$dir/$name.out" \
+      2>> "$dir/$name.log" || { cat "$dir/$name.out" "$dir/$name.log"; fail "README line failed: $line"; }
+    cat "$dir/$name.out" >> "$dir/$name.log"
+  done < "$dir/$name.sh"
+}
+
+run_block readme-install CMAKE_TOOLCHAIN_FILE="$dir/no-googletest.cmake" \
+  ${launcher:+"CMAKE_CXX_COMPILER_LAUNCHER=$launcher"} DESTDIR="$root" \
+  PATH="$root/usr/local/bin:$PATH"
+build=$tree/build
 
 # No build type given: Release. No googletest: no tests, and no failure.
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
-  { echo "the default build type is not Release"; exit 1; }
+  fail "the default build type is not Release"
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" ||
-  { echo "tests are asked for without googletest"; exit 1; }
+  fail "tests are asked for without googletest"
 
-cmake --build "$build" > "$dir/build.log" || { cat "$dir/build.log"; exit 1; }
+# Every file the install names for /usr/local went to the scratch root.
+[ -s "$build/install_manifest.txt" ] || fail "the install wrote no manifest"
+if grep -v '^/usr/local/' "$build/install_manifest.txt"; then
+  fail "files installed outside /usr/local"
+fi
+while IFS= read -r file; do
+  [ -f "$root$file" ] || fail "$file is not under $root"
+done < "$build/install_manifest.txt"
+grep -qx /usr/local/bin/trevask "$build/install_manifest.txt" || fail "trevask is not installed"
+# The README's last line answered from the scratch root.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$(cat "$dir/readme-install.out")" = "Trevask $version" ] ||
+  fail "trevask --version printed '$(cat "$dir/readme-install.out")', not 'Trevask $version'"
+
+run_block readme-deb ${launcher:+"CMAKE_CXX_COMPILER_LAUNCHER=$launcher"}
+
 cmake --install "$build" --prefix "$dir/x" > "$dir/install.log"
-(cd "$build" && cpack -G DEB > "$dir/cpack.log") || { cat "$dir/cpack.log"; exit 1; }
+echo "README install and package commands ran as written; trevask $version from $root/usr/local"

@@ -11,8 +11,8 @@ src=$1
 dir=$2
 fail() { echo "FAIL: $*"; exit 1; }
 
-set -- "$dir"/build/trevask_*.deb
-[ $# = 1 ] && [ -f "$1" ] || fail "not one .deb in $dir/build: $*"
+set -- "$dir"/tree/build/trevask_*.deb
+[ $# = 1 ] && [ -f "$1" ] || fail "not one .deb in $dir/tree/build: $*"
 deb=$1
 
 depends=$(dpkg-deb -f "$deb" Depends)

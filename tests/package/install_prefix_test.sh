@@ -10,7 +10,7 @@ dir=$1
 x=$dir/x
 fail() { echo "FAIL: $*"; exit 1; }
 
-[ ! -e "$dir/build/e2e_tests" ] || fail "test programs were built without googletest"
+[ ! -e "$dir/tree/build/e2e_tests" ] || fail "test programs were built without googletest"
 
 version=$("$x/bin/trevask" --version) || fail "--version exited with $?"
 [ "$version" = "Trevask 1.32" ] || fail "--version printed '$version'"
@@ -32,4 +32,13 @@ for guide in synchronet enigma wwiv mystic dos-emulator sharing; do
   [ -s "$x/share/doc/trevask/guides/$guide.md" ] || fail "no guide $guide.md"
 done
 gzip -dc "$x/share/man/man1/trevask.1.gz" | grep -q '^\.TH TREVASK 1 ' || fail "no trevask(1)"
+# The manual page's own version example, as written, with x/bin first on PATH.
+example=$(gzip -dc "$x/share/man/man1/trevask.1.gz" |
+  awk '/^\.\\" example: version$/ { on = 1; next }
+       on && /^\.EX$/ { next }
+       on && /^\.EE$/ { exit }
+       on { print }' | sed -e 's/\\-/-/g')
+[ -n "$example" ] || fail "no version example in the manual page"
+shown=$(PATH=$x/bin:$PATH sh -c "$example") || fail "the manual page's '$example' failed"
+[ "$shown" = "$version" ] || fail "the manual page's '$example' printed '$shown'"
 echo "installed under $x: trevask $version, adapters, examples, guides, trevask(1)"
