@@ -13,6 +13,7 @@ set -eu
 src=$1
 dir=$2
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/fenced_block.sh"
 
 rm -rf "$dir"
 mkdir -p "$dir/tree"
@@ -20,8 +21,12 @@ tar -C "$src" --exclude='./build*' --exclude=./demo-sandbox --exclude=./.git -cf
   tar -C "$dir/tree" -xf -
 tree=$dir/tree
 
+# The README's line, as written (the other line of its block, scripts/test.sh,
+# is the suite itself: CI runs it).
+line=$(fenced_block "$tree/README.md" readme-two-commands | grep '^scripts/demo.sh')
+[ -n "$line" ] || fail "no scripts/demo.sh line in the README's two commands"
 set +e
-(cd "$tree" && sh scripts/demo.sh < /dev/null > "$dir/demo.out" 2>&1)
+(cd "$tree" && sh -c "$line" < /dev/null > "$dir/demo.out" 2>&1)
 code=$?
 set -e
 [ $code = 0 ] || { tail -n 40 "$dir/demo.out"; fail "scripts/demo.sh ended with $code"; }
