@@ -67,7 +67,7 @@ RzCaller::RzCaller(CallerLine& line, const std::string& dir)
     : line_(line), rz_({"sh", "-c", "exec rz -y 2>../rz.log"}, line.caller_fd, dir) {}
 
 std::optional<int> RzCaller::finish() {
-  if (!rz_.wait_for(std::chrono::seconds(2))) line_.hang_up();
+  line_.hang_up();
   return rz_.wait_for(std::chrono::seconds(5));
 }
 

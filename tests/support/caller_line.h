@@ -50,9 +50,11 @@ class RzCaller {
  public:
   RzCaller(CallerLine& line, const std::string& dir);
 
-  // sz has every file acknowledged before it ends; hanging up afterwards
-  // only spares rz the wait for a sign-off the line may drop. rz's exit
-  // code; none when it did not end.
+  // Once the run is over: the caller hangs up and rz ends. sz has every
+  // file acknowledged before it ends, so nothing is cut short; rz is only
+  // spared the wait for a sign-off the line may have dropped (seconds, where
+  // sz flushes a pseudo-terminal as it leaves). rz's exit code; none when it
+  // did not end.
   std::optional<int> finish();
 
  private:
