@@ -21,9 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace trevask {
 namespace {
@@ -45,25 +44,15 @@ exit 7
 )sh";
 
 // A program started in a session of its own (so that its process group can
-// be killed whole), its output into a file. Everything is built before
-// fork.
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+// be killed whole), its output into a file. `argv` brings its own faketime.
+pid_t start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& cwd, const std::string& output) {
-  // The test's own settings in place of the inherited ones of their names.
-  std::vector<std::string> env_strings = env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool set = false;
-    for (const std::string& mine : env) set = set || mine.rfind(name, 0) == 0;
-    if (!set) env_strings.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  testing::ProgramRun run;
+  run.argv = argv;
+  run.env = env;
+  run.cwd = cwd;
+  run.fast_clock = false;
+  const testing::ChildExec child(run);
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -72,9 +61,7 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>
     dup2(out, 1);
     dup2(out, 2);
     setsid();
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
+    child.exec();
   }
   return pid;
 }
@@ -159,9 +146,10 @@ class LoadE2E : public ::testing::Test {
     }
     return argv;
   }
-  std::vector<std::string> env() const {
-    return {"TREVASK_DRIVE_C=" + (dir / "c"), "TREVASK_DRIVE_E=" + (dir / "cd"),
-            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  std::map<std::string, std::string> env() const {
+    return {{"TREVASK_DRIVE_C", dir / "c"},
+            {"TREVASK_DRIVE_E", dir / "cd"},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
   }
   std::string own_contents(int n) const {
     const std::string id = std::to_string(n);

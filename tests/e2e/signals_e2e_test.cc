@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -58,21 +60,19 @@ bool process_gone(pid_t pid) {
 // Trevask on a pseudo-terminal of its own, its output drained meanwhile.
 class TerminalRun {
  public:
-  TerminalRun(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+  TerminalRun(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::string& cwd) {
+    testing::ProgramRun run;
+    run.argv = argv;
+    run.env = env;
+    run.cwd = cwd;
+    run.fast_clock = false;
+    const testing::ChildExec child(run);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    if (pid_ == 0) child.exec();
     // Our own hold on the terminal, so that its modes can be read after the
     // program has ended.
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -193,8 +193,10 @@ TEST_P(SignalsE2E, LeavesNoLockNoCopyNoChildAndTheTerminalAsItWas) {
 
   TerminalRun run(
       {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ", "-N3"},
-      {"TREVASK_DRIVE_C=" + (dir / "c"), "TREVASK_DRIVE_E=" + (dir / "cd"),
-       "ASAN_OPTIONS=verify_asan_link_order=0", "TERM=xterm"},
+      {{"TREVASK_DRIVE_C", dir / "c"},
+       {"TREVASK_DRIVE_E", dir / "cd"},
+       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+       {"TERM", "xterm"}},
       dir / "c/node3");
   const std::string child = phase == Phase::archiver ? "archiver" : "driver";
   bool reached = run.wait_for([&] {
@@ -239,8 +241,10 @@ TEST_F(SignalsE2E, AChildThatWillNotEndIsKilledAndTheRunStillStops) {
   write_file(dir / "c/node3/dl.lst", dir / "cd/files/game.zip\n");
   TerminalRun run(
       {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ", "-N3"},
-      {"TREVASK_DRIVE_C=" + (dir / "c"), "TREVASK_DRIVE_E=" + (dir / "cd"),
-       "ASAN_OPTIONS=verify_asan_link_order=0", "TERM=xterm"},
+      {{"TREVASK_DRIVE_C", dir / "c"},
+       {"TREVASK_DRIVE_E", dir / "cd"},
+       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+       {"TERM", "xterm"}},
       dir / "c/node3");
   ASSERT_TRUE(run.wait_for([&] { return !read_file(dir / "driver.pid").empty(); })) << run.output();
   const pid_t pid = std::atoi(read_file(dir / "driver.pid").c_str());

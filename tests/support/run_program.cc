@@ -13,13 +13,12 @@ extern char** environ;
 
 namespace trevask::testing {
 
-ProgramResult run_program(const ProgramRun& run) {
-  std::vector<std::string> argv;
+ChildExec::ChildExec(const ProgramRun& run) : cwd_(run.cwd) {
   if (run.fast_clock) {
-    argv = {"faketime", "-f"};
-    argv.push_back((run.fake_date.empty() ? std::string("+0") : "@" + run.fake_date) + " x50");
+    argv_ = {"faketime", "-f"};
+    argv_.push_back((run.fake_date.empty() ? std::string("+0") : "@" + run.fake_date) + " x50");
   }
-  argv.insert(argv.end(), run.argv.begin(), run.argv.end());
+  argv_.insert(argv_.end(), run.argv.begin(), run.argv.end());
 
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -31,17 +30,23 @@ ProgramResult run_program(const ProgramRun& run) {
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   for (const auto& name : run.unset) env.erase(name);
   for (const auto& [k, v] : run.env) env[k] = v;
+  for (const auto& [k, v] : env) env_.push_back(k + "=" + v);
 
-  // Built before fork: another thread of the test may hold the allocator's
-  // lock at that moment, and a child that allocated would wait forever.
-  std::vector<std::string> env_strings;
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  for (auto& s : env_) envp_.push_back(s.data());
+  envp_.push_back(nullptr);
+  for (auto& a : argv_) args_.push_back(a.data());
+  args_.push_back(nullptr);
+}
+
+void ChildExec::exec() const {
+  if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) _exit(126);
+  environ = const_cast<char**>(envp_.data());
+  execvp(args_[0], args_.data());
+  _exit(127);
+}
+
+ProgramResult run_program(const ProgramRun& run) {
+  const ChildExec child(run);
   std::vector<std::pair<int, int>> moves;
   moves.reserve(run.handed_down.size());
   // The numbers that stay open in the program, in order, with the end.
@@ -80,10 +85,7 @@ ProgramResult run_program(const ProgramRun& run) {
       if (keep > first) close_range(first, keep - 1, 0);
       first = std::max(first, keep + 1);
     }
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
-    environ = envp.data();
-    execvp(args[0], args.data());
-    _exit(127);
+    child.exec();
   }
   close(out_pipe[1]);
   ProgramResult result;

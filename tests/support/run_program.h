@@ -42,4 +42,28 @@ struct ProgramRun {
 
 ProgramResult run_program(const ProgramRun& run);
 
+// A run's argument vector (faketime first, with fast_clock), environment and
+// directory, made ready before fork for whoever forks (run_program, or a
+// test that starts a program in the background or on a terminal of its
+// own): a child forked from a test with other threads must not allocate,
+// since one of them may hold the allocator's lock at that moment, and the
+// child would wait for it for ever. The descriptors are the forker's.
+class ChildExec {
+ public:
+  explicit ChildExec(const ProgramRun& run);
+  ChildExec(const ChildExec&) = delete;
+  ChildExec& operator=(const ChildExec&) = delete;
+
+  // In the child: into the run's directory, then the program; exit code 126
+  // or 127 when either fails. Never returns.
+  [[noreturn]] void exec() const;
+
+ private:
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  std::string cwd_;
+  std::vector<char*> args_;
+  std::vector<char*> envp_;
+};
+
 }  // namespace trevask::testing
