@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/drive_map.h"
@@ -25,6 +26,9 @@ struct StagedFiles {
   // what the driver reports about a copy can be told of the file the BBS
   // asked for.
   std::vector<std::string> originals = {};
+  // The copies' names, upper-cased: a long list asks of each new file
+  // whether its name is staged already.
+  std::unordered_set<std::string> names = {};
 };
 
 // Reads, completes, sorts and stages the files the command line asks for

@@ -18,21 +18,6 @@ constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (ne
 constexpr std::string_view kSameName =
     "File of the same name already staged - using unmodified original...\n";
 
-// Whether a copy of that name lies in the work subdirectory already. Two
-// requested files of one name from different folders would be staged to one
-// path, and the caller would get the second twice and never the first: the
-// later one goes from its drive instead. The host finds names regardless of
-// case, so names that differ only in case are one name here too.
-bool already_staged(const StagedFiles& staged, std::string_view name) {
-  for (const std::string& copy : staged.copies) {
-    std::string dir;
-    std::string copy_name;
-    split_path(copy, dir, copy_name);
-    if (same_name(copy_name, name)) return true;
-  }
-  return false;
-}
-
 // Stages one request list entry, or passes it on. `source` is the entry in
 // the case the BBS wrote it (the file that is read or passed on). 0 with
 // `sent` set to the path that goes to the transfer, or 122 or 200 after
@@ -55,7 +40,12 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
     return 0;
   }
 
-  if (already_staged(staged, name)) {
+  // Two requested files of one name from different folders would be staged
+  // to one path, and the caller would get the second twice and never the
+  // first: the later one goes from its drive instead. The host finds names
+  // regardless of case, so names that differ only in case are one name here
+  // too.
+  if (staged.names.contains(upper_case(name))) {
     kit.print(processing_window, kSameName);
     sent = source;
     return 0;
@@ -88,6 +78,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   }
   staged.copies.push_back(sent);
   staged.originals.push_back(entry);
+  staged.names.insert(upper_case(name));
   prepare_archive(session, sent, name, processing_window);
   return 0;
 }
