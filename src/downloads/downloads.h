@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/host_dir.h"
 
 #include "session/exit_codes.h"
 
@@ -26,9 +27,10 @@ struct StagedFiles {
   // what the driver reports about a copy can be told of the file the BBS
   // asked for.
   std::vector<std::string> originals = {};
-  // The copies' names, upper-cased: a long list asks of each new file
-  // whether its name is staged already.
-  std::unordered_set<std::string> names = {};
+  // The copies' names, found whatever their case: a long list asks of each
+  // new file whether its name is staged already.
+  std::unordered_set<std::string, host::FoldedNames::FoldedHash, host::FoldedNames::FoldedEqual>
+      names = {};
 };
 
 // Reads, completes, sorts and stages the files the command line asks for

@@ -7,6 +7,8 @@ namespace trevask {
 namespace {
 
 constexpr std::string_view kCantCreateList = "ERROR: Can't create new download list file";
+// How much of the list is gathered before it is written.
+constexpr std::size_t kPiece = 16384;
 
 }  // namespace
 
@@ -18,16 +20,24 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
     report_error(session, kCantCreateList);
     return kProcessingFailed;
   }
-  // The protocol driver is a host program: host paths, host line ends.
+  // The protocol driver is a host program: host paths, host line ends. The
+  // text goes out a piece at a time, so that a long list is not held a
+  // second time, whole, beside the entries it is made of.
   std::string text;
-  for (const std::string& entry : new_list) {
+  bool whole = true;
+  auto write_out = [&] {
+    whole = file.write(text.data(), text.size()) == static_cast<long>(text.size());
+    text.clear();
+  };
+  for (std::size_t i = 0; i < new_list.size() && whole; ++i) {
     // An entry on a drive that does not exist goes on as it is.
-    text += session.fs.host_path(entry).value_or(entry);
+    text += session.fs.host_path(new_list[i]).value_or(new_list[i]);
     text += '\n';
+    if (text.size() >= kPiece) write_out();
   }
-  long written = file.write(text.data(), text.size());
+  if (whole && !text.empty()) write_out();
   bool closed = file.close() == 0;
-  if (written != static_cast<long>(text.size()) || !closed) {
+  if (!whole || !closed) {
     // A list cut short would send fewer files, or a cut path naming another
     // file, and still look like a good run.
     session.fs.remove_file(list_name);

@@ -6,7 +6,6 @@
 #include "archive/archive.h"
 #include "downloads/downloads.h"
 #include "downloads/request_list.h"
-#include "platform/dos_text.h"
 #include "remote/remote.h"
 #include "screen/windows.h"
 #include "session/session.h"
@@ -45,7 +44,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   // first: the later one goes from its drive instead. The host finds names
   // regardless of case, so names that differ only in case are one name here
   // too.
-  if (staged.names.contains(upper_case(name))) {
+  if (staged.names.contains(name)) {
     kit.print(processing_window, kSameName);
     sent = source;
     return 0;
@@ -78,7 +77,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   }
   staged.copies.push_back(sent);
   staged.originals.push_back(entry);
-  staged.names.insert(upper_case(name));
+  staged.names.insert(name);
   prepare_archive(session, sent, name, processing_window);
   return 0;
 }
@@ -132,11 +131,18 @@ int16_t process_downloads(Session& session, StagedFiles& staged) {
     single_source = session.fs.drives().to_dos(written.path);
   }
 
+  // Read a line at a time, the list's vector may have grown to twice the
+  // room it needs; it is kept until the end of staging.
+  request_list.shrink_to_fit();
   std::vector<std::string> new_list;
   bool allocated = false;
   if (!request_list.empty()) {
     try {
       new_list.resize(request_list.size());
+      // Room for a copy of every entry at once: grown a copy at a time, a
+      // long list's vectors would stand at up to twice their size.
+      staged.copies.reserve(request_list.size());
+      staged.originals.reserve(request_list.size());
       allocated = true;
     } catch (const std::bad_alloc&) {
     }

@@ -2,10 +2,12 @@
 // that the drive map itself stays free of system calls.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trevask::host {
@@ -20,18 +22,28 @@ bool entry_exists(const std::string& path);
 // The process's working directory; "/" when it cannot be read.
 std::string working_dir();
 
-// A directory's names by their form folded as DOS folds them (a to z), each
-// standing for the lowest in byte order of the names that fold alike, and
-// the directory's modification time when they were taken: they are good
-// while that time stays what it was.
+// A directory's names, found by their form folded as DOS folds them (a to
+// z): of the names that fold alike only the lowest in byte order is kept,
+// and it stands for them all. With them, the directory's modification time
+// when they were taken: they are good while that time stays what it was.
 struct FoldedNames {
   struct Stamp {
     long long seconds = -1;
     long nanoseconds = 0;
     bool operator==(const Stamp&) const = default;
   };
+  // Hashes and compares names as folded, so that each name is kept once,
+  // as it is on the disk: a long list staged into one directory holds no
+  // second, folded copy of every name. (Not throwing, the hash is not
+  // stored beside each name.)
+  struct FoldedHash {
+    std::size_t operator()(const std::string& name) const noexcept;
+  };
+  struct FoldedEqual {
+    bool operator()(const std::string& a, const std::string& b) const noexcept;
+  };
   Stamp stamp;
-  std::unordered_map<std::string, std::string> lowest;
+  std::unordered_set<std::string, FoldedHash, FoldedEqual> lowest;
 
   void add(const std::string& entry);
   std::optional<std::string> find(const std::string& name) const;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -29,11 +30,6 @@ bool entry_exists(const std::string& path) {
 
 namespace {
 
-std::string folded(std::string name) {
-  for (char& c : name) c = dos_lower(c);
-  return name;
-}
-
 std::optional<FoldedNames::Stamp> stamp_of(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
@@ -42,15 +38,35 @@ std::optional<FoldedNames::Stamp> stamp_of(const std::string& dir) {
 
 }  // namespace
 
+std::size_t FoldedNames::FoldedHash::operator()(const std::string& name) const noexcept {
+  // FNV-1a over the folded bytes.
+  uint64_t hash = 14695981039346656037ULL;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(dos_lower(c));
+    hash *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool FoldedNames::FoldedEqual::operator()(const std::string& a,
+                                          const std::string& b) const noexcept {
+  return same_name(a, b);
+}
+
 void FoldedNames::add(const std::string& entry) {
-  auto [it, fresh] = lowest.try_emplace(folded(entry), entry);
-  if (!fresh && entry < it->second) it->second = entry;
+  auto it = lowest.find(entry);
+  if (it == lowest.end()) {
+    lowest.insert(entry);
+  } else if (entry < *it) {
+    lowest.erase(it);
+    lowest.insert(entry);
+  }
 }
 
 std::optional<std::string> FoldedNames::find(const std::string& name) const {
-  auto it = lowest.find(folded(name));
+  auto it = lowest.find(name);
   if (it == lowest.end()) return std::nullopt;
-  return it->second;
+  return *it;
 }
 
 std::optional<std::string> CaseIndex::variant(const std::string& dir, const std::string& name) {

@@ -272,6 +272,22 @@ TEST_F(ProcessDownloads, SameNameFromAnotherDirectoryGoesAsItsOriginal) {
   EXPECT_EQ(node.log(), "");
 }
 
+// The names already staged are compared as the host finds them, whatever
+// their case: x.zip after X.ZIP would overwrite the first copy.
+TEST_F(ProcessDownloads, ANameStagedInAnotherCaseIsTheSameName) {
+  NodeSession node;
+  write_file(node.host("cd/one/x.zip"), "from one");
+  write_file(node.host("cd/TWO/X.ZIP"), "from two");
+  ASSERT_EQ(process_list(node, "E:\\one\\x.zip\nE:\\TWO\\X.ZIP\n"), 0);
+  // Sorted by their bytes, TWO comes first and is staged.
+  EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
+            lines({node.host("c/TEMP/WORK0/X.ZIP"), node.host("cd/one/x.zip")}));
+  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/X.ZIP")), "from two");
+  EXPECT_TRUE(
+      node.screen().seen("File of the same name already staged - using unmodified original..."));
+  EXPECT_EQ(node.staged.copies, (std::vector<std::string>{"C:\\TEMP\\WORK0\\X.ZIP"}));
+}
+
 TEST_F(ProcessDownloads, NoProcessingDrivesPassesEverythingOn) {
   NodeSession node;
   node.config().proc_drives = "";
@@ -337,6 +353,21 @@ TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
   }
   write_file(node.host("c/dl.lst"), list);
   node.file_io().file_size_limit = 1500;
+  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
+  node.file_io().file_size_limit.reset();
+  EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
+  EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+}
+
+// A long list is written in pieces: the disk filling up after the first
+// ones went out still leaves no list behind.
+TEST_F(ProcessDownloads, LongListFileCutShortAfterItsFirstPiecesIsAnError) {
+  NodeSession node;
+  std::string list;
+  for (int i = 0; i < 600; ++i)
+    list += node.host("d/" + std::string(90, 'n') + std::to_string(i)) + "\n";
+  write_file(node.host("c/dl.lst"), list);
+  node.file_io().file_size_limit = static_cast<int64_t>(list.size() / 2);
   EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
   node.file_io().file_size_limit.reset();
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
