@@ -215,7 +215,10 @@ TEST(ConfigBlocks, BlocksStandAnywhereAndFillTheTablesInFileOrder) {
 
 TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
   std::string file;
-  for (int i = 0; i < 12; ++i) file += archiver_block("a" + std::to_string(i));
+  for (int i = 0; i < 12; ++i) {
+    const std::string number = std::to_string(i);
+    file += archiver_block("a" + number);
+  }
   for (int i = 0; i < 17; ++i) file += "PROTOCOL " + std::string(1, 'A' + i) + "\nPROT_SEND s\n";
   file += "COMM_IO Y\n";
   {
@@ -239,7 +242,7 @@ TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
 
 TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepTheFirstTwenty) {
   std::string command = "SENDER";
-  for (int i = 1; i <= 24; ++i) command += " " + std::to_string(i);
+  for (int i = 1; i <= 24; ++i) command.append(" ").append(std::to_string(i));
   ConfigFixture f;
   ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND " + command + "\n"), kConfigOk);
   const ArgVector& v = f.config.protocols.at(0).send_vector;

@@ -33,8 +33,9 @@ TEST(SplitCommand, KeepsTheFirstTwentyArguments) {
   std::string command = "PROG";
   std::vector<std::string> expected;
   for (int i = 1; i <= 25; ++i) {
-    command += " a" + std::to_string(i);
-    if (i <= 20) expected.push_back("a" + std::to_string(i));
+    const std::string number = std::to_string(i);
+    command += " a" + number;
+    if (i <= 20) expected.push_back("a" + number);
   }
   ArgVector v = split_command(command);
   EXPECT_EQ(v.program, "PROG");

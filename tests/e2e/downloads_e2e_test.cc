@@ -62,10 +62,10 @@ TEST_F(DownloadsE2E, ListIsStagedSentAndCleanedUp) {
   write_file(dir / "cd/files/c.zip", "archive c");
   write_file(dir / "d/docs/b.txt", "text b");
   write_file(dir / "c/node2/local.txt", "local");
-  write_file(dir / "c/node2/dl.lst", dir / "cd/files/c.zip\n" + "local.txt\n" +
-                                         (dir / "d/docs/b.txt\n") + "\n" +
-                                         (dir / "cd/files/a.zip\n"));
-  ProgramResult result = run_program(node_run(2, "@" + (dir / "c/node2/dl.lst")));
+  const std::string list = dir / "c/node2/dl.lst";
+  write_file(list, dir / "cd/files/c.zip\n" + "local.txt\n" + (dir / "d/docs/b.txt\n") + "\n" +
+                       (dir / "cd/files/a.zip\n"));
+  ProgramResult result = run_program(node_run(2, "@" + list));
 
   EXPECT_EQ(result.exit_code, 7) << result.output;
   // The driver got host paths in sorted order, the CD's files staged.
@@ -95,8 +95,9 @@ TEST_F(DownloadsE2E, SingleHostPathIsStagedUnderItsOwnName) {
 
 TEST_F(DownloadsE2E, MissingEntryEndsTheRunBeforeTheTransfer) {
   write_file(dir / "cd/files/a.zip", "archive a");
-  write_file(dir / "c/node3/dl.lst", dir / "cd/files/a.zip\n" + (dir / "cd/files/gone.zip\n"));
-  ProgramResult result = run_program(node_run(3, "@" + (dir / "c/node3/dl.lst")));
+  const std::string list = dir / "c/node3/dl.lst";
+  write_file(list, dir / "cd/files/a.zip\n" + (dir / "cd/files/gone.zip\n"));
+  ProgramResult result = run_program(node_run(3, "@" + list));
 
   EXPECT_EQ(result.exit_code, 200) << result.output;
   EXPECT_NE(read_file(dir / "c/TREVASK.LOG").find("ERROR: Can't copy requested file 'gone.zip'"),
@@ -123,7 +124,9 @@ TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
   ProgramResult results[2];
   std::thread nodes[2];
   for (int n = 0; n < 2; ++n) {
-    ProgramRun run = node_run(n + 1, "@" + (dir / ("c/node" + std::to_string(n + 1) + "/dl.lst")));
+    const std::string node = std::to_string(n + 1);
+    const std::string list = dir / ("c/node" + node + "/dl.lst");
+    ProgramRun run = node_run(n + 1, "@" + list);
     nodes[n] = std::thread([&results, n, run] { results[n] = run_program(run); });
   }
 

@@ -135,8 +135,8 @@ TEST(RoadE2e, ProcessedFilesReachRzByteForByteWithAdAndComment) {
 
   // The driver was given host paths: the new list in the node's directory,
   // and the port as -P named it (the adapter finds COM1 in the port map).
-  EXPECT_EQ(testing::read_file(road.dir / "sent.args"),
-            "@" + road.dir / "bbs/node2/TREVASK.2\n1\n");
+  const std::string list = road.dir / "bbs/node2/TREVASK.2";
+  EXPECT_EQ(testing::read_file(road.dir / "sent.args"), "@" + list + "\n1\n");
 
   const char* names[] = {"FILE ID.DIZ", "GAMES.ZIP", "NEWS.TXT", "TOOLS.ARJ"};
   for (const char* name : names) {
