@@ -77,7 +77,8 @@ std::string match_entry(host::CaseIndex& index, const std::string& dir, const st
 // The real host path of the absolute path whose components are `below`
 // `top` (which is taken as it is), each matched in turn. A path that exists
 // exactly as written is all its components matched as written, and one
-// whose directory does is all but its last: those are seen at once.
+// whose directory does is all but its last: those are seen at once, the
+// directory by the same look that checks its index.
 std::string resolve(host::CaseIndex& index, const Components& top, const Components& below) {
   Components full = top;
   full.insert(full.end(), below.begin(), below.end());
@@ -85,9 +86,12 @@ std::string resolve(host::CaseIndex& index, const Components& top, const Compone
   if (below.empty() || host::entry_exists(whole)) return whole;
   full.pop_back();
   const std::string dir = join_host(full);
-  if (below.size() == 1 || host::entry_exists(dir)) {
+  std::optional<std::string> variant;
+  if (index.look_up(dir, below.back(), variant) || below.size() == 1) {
     // Its last component is not there as written: only its case can differ.
-    full.push_back(index.variant(dir, below.back()).value_or(below.back()));
+    // (A directory that is there but cannot be read is matched component by
+    // component below, which comes to the path as written all the same.)
+    full.push_back(variant.value_or(below.back()));
     return join_host(full);
   }
   Components parts = top;

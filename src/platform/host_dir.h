@@ -59,6 +59,10 @@ class CaseIndex {
   // the lowest in byte order when several do; nullopt when there is none or
   // the directory cannot be read.
   std::optional<std::string> variant(const std::string& dir, const std::string& name);
+  // The same for a directory not yet known to be there, in the one look
+  // that the index takes at it anyway: false, with nothing found, when `dir`
+  // is not a directory that can be read.
+  bool look_up(const std::string& dir, const std::string& name, std::optional<std::string>& found);
   // We have just made `name` in `dir`: names of `dir` that were good take it
   // in and stay good.
   void made(const std::string& dir, const std::string& name);

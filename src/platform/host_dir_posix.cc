@@ -70,10 +70,18 @@ std::optional<std::string> FoldedNames::find(const std::string& name) const {
 }
 
 std::optional<std::string> CaseIndex::variant(const std::string& dir, const std::string& name) {
+  std::optional<std::string> found;
+  look_up(dir, name, found);
+  return found;
+}
+
+bool CaseIndex::look_up(const std::string& dir, const std::string& name,
+                        std::optional<std::string>& found) {
+  found.reset();
   const std::optional<FoldedNames::Stamp> now = stamp_of(dir);
   if (!now) {
     dirs_.erase(dir);
-    return std::nullopt;
+    return false;
   }
   FoldedNames& names = dirs_[dir];
   if (!(names.stamp == *now)) {
@@ -82,13 +90,14 @@ std::optional<std::string> CaseIndex::variant(const std::string& dir, const std:
     auto entries = list_dir(dir);
     if (!entries) {
       dirs_.erase(dir);
-      return std::nullopt;
+      return false;
     }
     names.lowest.clear();
     for (const std::string& entry : *entries) names.add(entry);
     names.stamp = *now;
   }
-  return names.find(name);
+  found = names.find(name);
+  return true;
 }
 
 void CaseIndex::made(const std::string& dir, const std::string& name) {

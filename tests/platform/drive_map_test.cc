@@ -54,6 +54,9 @@ TEST_F(ResolveTest, ComponentsMatchExistingEntriesWhateverTheirCase) {
       // existing directory found in another case.
       {"C:\\ETC\\BBS\\New\\Log.TXT", c("/etc/bbs/New/Log.TXT")},
       {"C:\\DATA\\NewDir\\..\\FILES", c("/Data/Files")},
+      // Below a file, a name is only ever as written.
+      {"C:\\Notes\\X.TXT", c("/Notes/X.TXT")},
+      {"C:\\NOTES\\Sub\\X.TXT", c("/Notes/Sub/X.TXT")},
       // The entry of exactly that name wins over one in another case; with
       // no exact entry the choice among several is stable.
       {"C:\\readme", c("/readme")},
