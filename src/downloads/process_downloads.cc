@@ -76,7 +76,6 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
     return 0;
   }
   staged.copies.push_back(sent);
-  staged.originals.push_back(entry);
   staged.names.insert(name);
   prepare_archive(session, sent, name, processing_window);
   return 0;
@@ -157,9 +156,13 @@ int16_t process_downloads(Session& session, StagedFiles& staged) {
 
   for (std::size_t j = 0; j < request_list.size(); ++j) {
     const std::string& source = request.is_list ? request_list[j] : single_source;
+    const std::size_t copies = staged.copies.size();
     int16_t result =
         process_entry(session, request_list[j], source, staged, processing, new_list[j]);
     if (result != 0) return result;
+    // The entry a copy was made from goes with it, moved: the list is done
+    // with it, and a long list is not held twice.
+    if (staged.copies.size() > copies) staged.originals.push_back(std::move(request_list[j]));
     kit.clear(processing);
   }
 

@@ -286,6 +286,8 @@ TEST_F(ProcessDownloads, ANameStagedInAnotherCaseIsTheSameName) {
   EXPECT_TRUE(
       node.screen().seen("File of the same name already staged - using unmodified original..."));
   EXPECT_EQ(node.staged.copies, (std::vector<std::string>{"C:\\TEMP\\WORK0\\X.ZIP"}));
+  // Each copy with the entry it was made from.
+  EXPECT_EQ(node.staged.originals, (std::vector<std::string>{"E:\\TWO\\X.ZIP"}));
 }
 
 TEST_F(ProcessDownloads, NoProcessingDrivesPassesEverythingOn) {
