@@ -40,7 +40,9 @@ class NodeSession : public TestSession {
     Config& settings = config();
     settings.work_dir = "C:\\TEMP\\";
     settings.log_file = "C:\\TREVASK.LOG";
-    settings.proc_drives = "E";
+    // Filled, not assigned from "E": GCC 12 misreads the inlined copy of a
+    // one-character literal as an overlapping one (-Wrestrict, Release).
+    settings.proc_drives.assign(1, 'E');
     session().comm_mode = kLinkAsked;
     session().command_line.node_number = node;
   }
