@@ -44,14 +44,8 @@ exit 7
 )sh";
 
 // A program started in a session of its own (so that its process group can
-// be killed whole), its output into a file. `argv` brings its own faketime.
-pid_t start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& cwd, const std::string& output) {
-  testing::ProgramRun run;
-  run.argv = argv;
-  run.env = env;
-  run.cwd = cwd;
-  run.fast_clock = false;
+// be killed whole), its output into a file.
+pid_t start(const testing::ProgramRun& run, const std::string& output) {
   const testing::ChildExec child(run);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -73,7 +67,10 @@ int wait_code(pid_t pid) {
 }
 
 bool strace_works() {
-  return wait_code(start({"strace", "-o", "/dev/null", "true"}, {}, "/", "/dev/null")) == 0;
+  testing::ProgramRun probe;
+  probe.argv = {"strace", "-o", "/dev/null", "true"};
+  probe.fast_clock = false;
+  return wait_code(start(probe, "/dev/null")) == 0;
 }
 
 // One log entry of a node that found no prompt text file: its header line
@@ -132,24 +129,25 @@ class LoadE2E : public ::testing::Test {
            (dir / "send.sh") + " @FILE@ @PORT@\n" + extra;
   }
 
-  // Node `n`'s command line, on a clock sped up tenfold: the pauses pass
-  // quickly, and the log's retries stay far enough apart for sixteen nodes.
-  std::vector<std::string> node_argv(int n, const std::string& config_file = "TREVASK.CFG",
-                                     bool fast_clock = true) const {
+  // Node `n`'s run in its own directory, on a clock sped up tenfold: the
+  // pauses pass quickly, and the log's retries stay far enough apart for
+  // sixteen nodes.
+  testing::ProgramRun node_run(int n, const std::string& config_file = "TREVASK.CFG",
+                               bool fast_clock = true) const {
     const std::string id = std::to_string(n);
-    std::vector<std::string> argv;
-    if (fast_clock) argv = {"faketime", "-f", "+0 x10"};
+    testing::ProgramRun run;
+    if (fast_clock) run.argv = {"faketime", "-f", "+0 x10"};
     for (const std::string& a :
          {std::string(TREVASK_BINARY), "-CC:\\" + config_file,
           "-F@" + (dir / ("c/node" + id + "/dl.lst")), std::string("-TZ"), "-N" + id, "-P" + id}) {
-      argv.push_back(a);
+      run.argv.push_back(a);
     }
-    return argv;
-  }
-  std::map<std::string, std::string> env() const {
-    return {{"TREVASK_DRIVE_C", dir / "c"},
-            {"TREVASK_DRIVE_E", dir / "cd"},
-            {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    run.env = {{"TREVASK_DRIVE_C", dir / "c"},
+               {"TREVASK_DRIVE_E", dir / "cd"},
+               {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    run.cwd = dir / ("c/node" + id);
+    run.fast_clock = false;  // its own pace, above
+    return run;
   }
   std::string own_contents(int n) const {
     const std::string id = std::to_string(n);
@@ -227,8 +225,9 @@ TEST_F(LoadE2E, SixteenNodesTakeTurnsLogWholeAndGetTheirOwnFiles) {
                                      dir / ("cd/files/n" + id + "a.bin"),
                                      "-P",
                                      dir / ("cd/files/n" + id + "b.bin")};
-    for (const std::string& a : node_argv(n)) argv.push_back(a);
-    pids.push_back(start(argv, env(), dir / ("c/node" + id), dir / ("output." + id)));
+    testing::ProgramRun run = node_run(n);
+    run.argv.insert(run.argv.begin(), argv.begin(), argv.end());
+    pids.push_back(start(run, dir / ("output." + id)));
   }
   for (int n = 1; n <= kNodes; ++n) EXPECT_EQ(wait_code(pids[n - 1]), 7) << output(n);
 
@@ -275,7 +274,7 @@ TEST_F(LoadE2E, OneNodeKilledMidCopyDoesNotStopTheOthers) {
   write_file(big, std::string(4 << 20, 'k'));
   const std::string staged = dir / "c/TEMP/WORK1/n1a.bin";
   std::vector<pid_t> pids;
-  pids.push_back(start(node_argv(1, "NODE1.CFG", false), env(), dir / "c/node1", dir / "output.1"));
+  pids.push_back(start(node_run(1, "NODE1.CFG", false), dir / "output.1"));
   auto copying = [&] {
     struct stat st {};
     return stat(staged.c_str(), &st) == 0 && st.st_size > 0 && st.st_size < (4 << 20);
@@ -288,7 +287,7 @@ TEST_F(LoadE2E, OneNodeKilledMidCopyDoesNotStopTheOthers) {
   // holding the lock.
   for (int n = 2; n <= kNodes; ++n) {
     const std::string id = std::to_string(n);
-    pids.push_back(start(node_argv(n), env(), dir / ("c/node" + id), dir / ("output." + id)));
+    pids.push_back(start(node_run(n), dir / ("output." + id)));
   }
   for (int i = 0; i < 3000 && whole_entries(read_file(dir / "c/TREVASK.LOG")).size() < kNodes - 1;
        ++i) {

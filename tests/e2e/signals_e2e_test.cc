@@ -60,13 +60,7 @@ bool process_gone(pid_t pid) {
 // Trevask on a pseudo-terminal of its own, its output drained meanwhile.
 class TerminalRun {
  public:
-  TerminalRun(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-              const std::string& cwd) {
-    testing::ProgramRun run;
-    run.argv = argv;
-    run.env = env;
-    run.cwd = cwd;
-    run.fast_clock = false;
+  explicit TerminalRun(const testing::ProgramRun& run) {
     const testing::ChildExec child(run);
     winsize size{};
     size.ws_row = 25;
@@ -144,6 +138,20 @@ enum class Phase { copy, archiver, driver };
 
 class SignalsE2E : public ::testing::TestWithParam<std::tuple<Phase, int>> {
  protected:
+  // Node 3 on the real clock, asking for the list c/node3/dl.lst.
+  testing::ProgramRun node_run() const {
+    testing::ProgramRun run;
+    run.argv = {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ",
+                "-N3"};
+    run.env = {{"TREVASK_DRIVE_C", dir / "c"},
+               {"TREVASK_DRIVE_E", dir / "cd"},
+               {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+               {"TERM", "xterm"}};
+    run.cwd = dir / "c/node3";
+    run.fast_clock = false;
+    return run;
+  }
+
   SignalsE2E() {
     make_dirs(dir / "cd/files");
     make_dirs(dir / "c/node3");
@@ -191,13 +199,7 @@ TEST_P(SignalsE2E, LeavesNoLockNoCopyNoChildAndTheTerminalAsItWas) {
   const std::string staged = dir / "c/TEMP/WORK3/game.zip";
   const off_t full = static_cast<off_t>(std::filesystem::file_size(dir / "cd/files/game.zip"));
 
-  TerminalRun run(
-      {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ", "-N3"},
-      {{"TREVASK_DRIVE_C", dir / "c"},
-       {"TREVASK_DRIVE_E", dir / "cd"},
-       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-       {"TERM", "xterm"}},
-      dir / "c/node3");
+  TerminalRun run(node_run());
   const std::string child = phase == Phase::archiver ? "archiver" : "driver";
   bool reached = run.wait_for([&] {
     if (phase == Phase::copy) {
@@ -239,13 +241,7 @@ TEST_F(SignalsE2E, AChildThatWillNotEndIsKilledAndTheRunStillStops) {
   write_file(dir / "driver.sh", deaf_child(dir.path(), "driver"));
   write_file(dir / "c/trevask.cfg", config(Phase::driver));
   write_file(dir / "c/node3/dl.lst", dir / "cd/files/game.zip\n");
-  TerminalRun run(
-      {TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + (dir / "c/node3/dl.lst"), "-TZ", "-N3"},
-      {{"TREVASK_DRIVE_C", dir / "c"},
-       {"TREVASK_DRIVE_E", dir / "cd"},
-       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-       {"TERM", "xterm"}},
-      dir / "c/node3");
+  TerminalRun run(node_run());
   ASSERT_TRUE(run.wait_for([&] { return !read_file(dir / "driver.pid").empty(); })) << run.output();
   const pid_t pid = std::atoi(read_file(dir / "driver.pid").c_str());
   ASSERT_GT(pid, 0);
