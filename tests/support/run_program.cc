@@ -82,7 +82,10 @@ ProgramResult run_program(const ProgramRun& run) {
     // open there would hide the caller's hanging up.
     unsigned first = 3;
     for (unsigned keep : kept) {
-      if (keep > first) close_range(first, keep - 1, 0);
+      // close_range is Linux 5.9's; an older kernel gets them one by one.
+      if (keep > first && close_range(first, keep - 1, 0) != 0) {
+        for (unsigned fd = first; fd < keep && fd < 4096; ++fd) close(static_cast<int>(fd));
+      }
       first = std::max(first, keep + 1);
     }
     child.exec();
