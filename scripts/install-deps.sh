@@ -3,7 +3,7 @@
 set -eu
 packages="build-essential cmake ninja-build googletest libgtest-dev libgmock-dev clang-format
   zip unzip arj jlha-utils arc lrzsz socat tmux faketime file libmagic-dev dpkg-dev strace
-  clang-14 libclang-rt-14-dev"
+  clang-14 libclang-rt-14-dev ccache"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
