@@ -17,12 +17,9 @@ src=$1
 dir=$2
 launcher=${3:-}
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/fenced_block.sh"
+. "$(dirname "$0")/readme_commands.sh"
 
-rm -rf "$dir"
-mkdir -p "$dir/tree"
-tar -C "$src" --exclude='./build*' --exclude=./demo-sandbox --exclude=./.git -cf - . |
-  tar -C "$dir/tree" -xf -
+fresh_tree "$src" "$dir"
 tree=$dir/tree
 root=$dir/root
 printf 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON CACHE BOOL "")\n' > "$dir/no-googletest.cmake"

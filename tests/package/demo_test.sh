@@ -13,12 +13,9 @@ set -eu
 src=$1
 dir=$2
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/fenced_block.sh"
+. "$(dirname "$0")/readme_commands.sh"
 
-rm -rf "$dir"
-mkdir -p "$dir/tree"
-tar -C "$src" --exclude='./build*' --exclude=./demo-sandbox --exclude=./.git -cf - . |
-  tar -C "$dir/tree" -xf -
+fresh_tree "$src" "$dir"
 tree=$dir/tree
 
 # The README's line, as written (the other line of its block, scripts/test.sh,

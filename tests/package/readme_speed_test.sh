@@ -26,12 +26,9 @@ if [ "${4:-}" = full ]; then
   blocks="readme-speed readme-speed-full"
 fi
 fail() { echo "FAIL: $*"; exit 1; }
-. "$(dirname "$0")/fenced_block.sh"
+. "$(dirname "$0")/readme_commands.sh"
 
-rm -rf "$dir"
-mkdir -p "$dir/tree"
-tar -C "$src" --exclude='./build*' --exclude=./demo-sandbox --exclude=./.git -cf - . |
-  tar -C "$dir/tree" -xf -
+fresh_tree "$src" "$dir"
 tree=$dir/tree
 
 # What a row of each group is called in the table.
