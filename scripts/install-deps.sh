@@ -3,7 +3,14 @@
 set -eu
 packages="build-essential cmake ninja-build googletest libgtest-dev libgmock-dev clang-format
   zip unzip arj jlha-utils arc lrzsz socat tmux faketime file libmagic-dev dpkg-dev strace
-  clang-14 libclang-rt-14-dev ccache"
+  clang-14 libclang-rt-14-dev ccache python3 mount"
+# The ENiGMA½ BBS of the whole-program test runs on Node.js and installs its
+# modules with npm, building two with python3, make and g++. A machine that
+# already has node and npm (another packaging of Node.js) keeps them, as
+# Debian's npm would not install beside it.
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+  packages="$packages nodejs npm"
+fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
