@@ -163,7 +163,9 @@ std::string Site::run_setup(const std::string& commands, const std::string& user
                           " BBS_UID=" + std::to_string(user.uid) +
                           " BBS_GID=" + std::to_string(user.gid) + " AS_BBS=" + shell_quote(as_bbs);
   const auto result = testing::shell(root, env + " sh -e " + shell_quote(root + "/test-setup.sh"));
-  return "exit " + std::to_string(result.status) + "\n" + result.output;
+  if (result.status == 0) return "";
+  const std::vector<std::string> said = lines_of(result.output);
+  return said.empty() ? "exit code " + std::to_string(result.status) : said.back();
 }
 
 Outcome run_launch(Launch launch, const Site& site, const std::vector<std::string>& requested,

@@ -78,8 +78,8 @@ struct Site {
   // A directory of the BBS's own, as its installation left it.
   void make_own_dir(const std::string& path) const;
   void give(const std::string& path) const;
-  // The guide's setup commands through /bin/sh, root's and (sudo -u) the
-  // BBS user's; its output.
+  // The guide's setup commands through /bin/sh -e, root's and (sudo -u)
+  // the BBS user's: "" when they all ran, else the last thing they said.
   std::string run_setup(const std::string& commands, const std::string& user_name) const;
   // `argv` run as the BBS's user.
   std::vector<std::string> as_user(std::vector<std::string> argv) const;

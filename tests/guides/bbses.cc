@@ -82,6 +82,18 @@ Step ownership(const std::string& prefix, const std::string& user) {
           true};
 }
 
+// All of it done as root: nothing fails on the way, and the BBS's user
+// finds directories it cannot write.
+Step as_root(const std::string& prefix, const std::string& user) {
+  return {"AsRoot", "do the setup as the BBS's user", prefix + "-setup",
+          [user](std::string block) {
+            replace_all(block, " -o " + user + " -g " + user, "");
+            replace_all(block, "sudo -u " + user + " ", "sudo ");
+            return block;
+          },
+          true};
+}
+
 // ---- Synchronet ---------------------------------------------------------
 
 // A protocol entry of SCFG: its fields by name.
@@ -426,7 +438,7 @@ Bbs synchronet(const std::string& mode, const std::string& entry_block) {
       .has_one_file = true,
       .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                           "synchronet-setup"),
-                ownership("synchronet", "sbbs"),
+                ownership("synchronet", "sbbs"), as_root("synchronet", "sbbs"),
                 leave_out("Environment", "set the environment", "synchronet-environment"),
                 leave_out("Entry", "put Trevask into the Z entry", entry_block),
                 leave_out("Builtins", "empty the other entries' download command lines",
@@ -455,6 +467,7 @@ const std::vector<Bbs>& all_bbses() {
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "enigma-setup"),
                  ownership("enigma", "enigma"),
+                 as_root("enigma", "enigma"),
                  leave_out("Entry", "paste the protocol entry", "enigma-protocol"),
                  {"RecvArgs", "give the entry recvArgs", "enigma-protocol",
                   [](std::string block) {
@@ -476,7 +489,7 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = true,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "wwiv-setup"),
-                 ownership("wwiv", "wwiv"),
+                 ownership("wwiv", "wwiv"), as_root("wwiv", "wwiv"),
                  leave_out("Spawnopt", "set the spawn options", "wwiv-spawnopt"),
                  leave_out("Environment", "set the environment", "wwiv-environment"),
                  leave_out("Entry", "add the external protocol", "wwiv-batch")},
@@ -491,7 +504,7 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = true,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "mystic-setup"),
-                 ownership("mystic", "mystic"),
+                 ownership("mystic", "mystic"), as_root("mystic", "mystic"),
                  leave_out("Environment", "set the environment", "mystic-environment"),
                  leave_out("Entry", "add the protocols", "mystic-batch")},
        .play = play_mystic},
@@ -506,7 +519,7 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = false,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "dos-setup"),
-                 ownership("dos", "dosbbs"),
+                 ownership("dos", "dosbbs"), as_root("dos", "dosbbs"),
                  leave_out("Environment", "set the environment", "dos-environment"),
                  leave_out("Entry", "give the BBS the protocol command line", "dos-command")},
        .play = play_dos},

@@ -122,6 +122,8 @@ TEST_P(GuidesE2e, TheGuideAsWrittenDeliversWithAdAndCommentAndEveryStepIsNeeded)
 
   // The sysop's commands, as written.
   const std::string setup = site.run_setup(guide.block(bbs.prefix + "-setup"), bbs.user_name);
+  const std::string trevask_dir = site.at(bbs.trevask_dir);
+  const std::string log = trevask_dir + "trevask.log";
 
   std::vector<std::string> requested = {cdrom + "/GAMMA.ZIP"};
   if (!c.one_file) {
@@ -129,9 +131,16 @@ TEST_P(GuidesE2e, TheGuideAsWrittenDeliversWithAdAndCommentAndEveryStepIsNeeded)
   }
   const std::string received = root + "/received";
   testing::make_dirs(received);
+  // A sysop sees a command of the setup fail; the BBS would still run.
   const Outcome outcome = play(bbs, guide, site, requested, c.one_file, received);
 
-  std::string problem = outcome.problem;
+  std::string problem = setup.empty() ? outcome.problem : "the setup commands failed: " + setup;
+  if (!problem.empty() && testing::file_exists(log)) {
+    for (const std::string& line : lines_of(testing::read_file(log))) {
+      const std::size_t error = line.find("ERROR");
+      if (error != std::string::npos) problem += "; Trevask's log: " + line.substr(error);
+    }
+  }
   if (problem.empty()) {
     const auto ad = testing::shell(received, "unzip -p GAMMA.ZIP BBSAD.TXT");
     const auto comment = testing::shell(received, "unzip -z GAMMA.ZIP");
@@ -147,8 +156,6 @@ TEST_P(GuidesE2e, TheGuideAsWrittenDeliversWithAdAndCommentAndEveryStepIsNeeded)
     } else if (testing::shell(received, "unzip -p GAMMA.ZIP README.TXT").output != "Read me.\r\n") {
       problem = "the archive's own file was changed";
     }
-    const std::string trevask_dir = site.at(bbs.trevask_dir);
-    const std::string log = trevask_dir + "trevask.log";
     if (testing::file_exists(log) && !testing::read_file(log).empty()) {
       problem = "Trevask logged: " + testing::read_file(log);
     }
@@ -164,7 +171,7 @@ TEST_P(GuidesE2e, TheGuideAsWrittenDeliversWithAdAndCommentAndEveryStepIsNeeded)
   }
 
   if (c.left_out.block.empty()) {
-    EXPECT_EQ(problem, "") << "setup: " << setup << "\n" << outcome.details;
+    EXPECT_EQ(problem, "") << outcome.details;
   } else {
     EXPECT_NE(problem, "")
         << "the guide works without its step \"" << c.left_out.name
