@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,7 +87,7 @@ int highest_fd_limit() {
 }
 
 [[noreturn]] void exec_in_child(char* const argv[], const char* found, const ChildSetup& setup,
-                                int error_pipe) {
+                                int error_pipe, pid_t parent) {
   // A fresh start for signals: exec keeps ignored signals and the blocked
   // mask, and an archiver that cannot die of SIGPIPE can hang.
   struct sigaction dfl {};
@@ -95,6 +96,15 @@ int highest_fd_limit() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  // A child dies with us: killed outright (kill -9, the machine out of
+  // memory), we can no longer end it, and an archiver or driver left
+  // running would go on writing to the caller's line after the BBS has
+  // taken it back, for a transfer the BBS already counts as failed. Killed
+  // itself, as a child that ignores HUP or TERM must be. A parent that died
+  // before this was set is seen as a parent that is no longer ours.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
 
   setsid();
   if (setup.controlling_tty >= 0) ioctl(setup.controlling_tty, TIOCSCTTY, 0);
@@ -174,9 +184,10 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = getpid();
   const pid_t pid = vfork();
   if (pid == 0) {
-    exec_in_child(argv.data(), found ? found->c_str() : nullptr, setup, error_write.get());
+    exec_in_child(argv.data(), found ? found->c_str() : nullptr, setup, error_write.get(), parent);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return -1;

@@ -3,7 +3,9 @@
 // between its steps, gives back what it holds, ends a running child, cleans
 // its work area and ends through its own exit routine with 128 + the
 // signal. SIGXFSZ is ignored, so that a write past the file size limit
-// fails like a write to a full disk instead of killing the program.
+// fails like a write to a full disk instead of killing the program, and so
+// is SIGPIPE, so that a stream whose reader is gone just ends. Children
+// start with every signal at its default.
 #pragma once
 
 namespace trevask {

@@ -39,6 +39,10 @@ void install_stop_handlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGXFSZ, &ignore, nullptr);
+  // A reader that went away (standard error piped into a closed pager, the
+  // caller's pipe) is the end of that stream, seen as EPIPE where it is
+  // written, not the end of the run with its work area left behind.
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int stop_signal() {

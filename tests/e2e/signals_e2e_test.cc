@@ -252,6 +252,31 @@ TEST_F(SignalsE2E, AChildThatWillNotEndIsKilledAndTheRunStillStops) {
   EXPECT_TRUE(run.terminal_restored());
 }
 
+// Killed outright, Trevask can end nothing: an archiver or driver deaf to
+// HUP and TERM must still not go on working for a run that is over.
+TEST_F(SignalsE2E, AChildDiesWithATrevaskKilledOutright) {
+  write_file(dir / "cd/files/payload.bin", "p");
+  ASSERT_EQ(
+      std::system(("cd " + (dir / "cd/files") + " && zip -q -0 game.zip payload.bin").c_str()), 0);
+  write_file(dir / "c/node3/dl.lst", dir / "cd/files/game.zip\n");
+  for (Phase phase : {Phase::archiver, Phase::driver}) {
+    const std::string child = phase == Phase::archiver ? "archiver" : "driver";
+    SCOPED_TRACE(child);
+    write_file(dir / (child + ".sh"), deaf_child(dir.path(), child));
+    write_file(dir / "c/trevask.cfg", config(phase));
+    TerminalRun run(node_run());
+    ASSERT_TRUE(run.wait_for([&] { return !read_file(dir / (child + ".pid")).empty(); }))
+        << run.output();
+    const pid_t pid = std::atoi(read_file(dir / (child + ".pid")).c_str());
+    ASSERT_GT(pid, 0);
+    kill(run.pid(), SIGKILL);
+    EXPECT_EQ(run.finish(), 128 + SIGKILL);
+    EXPECT_TRUE(run.wait_for([pid] { return process_gone(pid); }, 5)) << child << " still runs";
+    if (!process_gone(pid)) kill(pid, SIGKILL);
+    std::filesystem::remove(dir / (child + ".pid"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachPhaseAndSignal, SignalsE2E,
                          ::testing::Combine(::testing::Values(Phase::copy, Phase::archiver,
                                                               Phase::driver),
