@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 
 #include "downloads/downloads.h"
 #include "session/session.h"
@@ -41,8 +42,13 @@ long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::si
 CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination) {
   DosFs& fs = session.fs;
   DosFile in = fs.open(source, Access::read, Share::deny_write);
-  DosFile out = fs.open(destination, Access::read_write, Share::deny_all, /*create=*/true,
-                        /*truncate=*/true);
+  // Made new: a file linked in under the copy's name keeps what it holds.
+  DosFile out = fs.create_fresh(destination);
+  // No room for one more file (no blocks, no inodes, the quota used up) is
+  // a full work drive: the file goes from its own drive.
+  if (in.is_open() && !out.is_open() && (errno == ENOSPC || errno == EDQUOT)) {
+    return CopyResult::no_space;
+  }
   if (!in.is_open() || !out.is_open()) return CopyResult::cant_open;
 
   std::optional<FileStamp> stamp = in.stamp();

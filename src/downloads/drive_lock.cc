@@ -8,6 +8,8 @@ namespace trevask {
 namespace {
 
 constexpr int kPollMilliseconds = 250;
+constexpr std::string_view kCantFlock =
+    "ERROR: Can't flock lock file - a dead node's lock won't be taken over";
 constexpr int kPollsPerSecond = 1000 / kPollMilliseconds;
 
 // The configured times are 16-bit seconds and so are the poll counts made of
@@ -43,6 +45,12 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
     switch (session.fs.take_lock(path, session.drive_lock)) {
       case LockTake::taken:
         lock_path = path;
+        if (session.drive_lock.without_flock() && !session.told_locks_unflocked) {
+          // Held by its existence alone, the lock works, but a node that dies
+          // holding it now blocks every node until the file is deleted.
+          session.told_locks_unflocked = true;
+          report_error(session, kCantFlock);
+        }
         session.kit.print(processing_window, "Source drive locked...\n");
         return 0;
       case LockTake::cannot_create:

@@ -81,13 +81,30 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   return 0;
 }
 
+int16_t stage_downloads(Session& session, StagedFiles& staged);
+
 }  // namespace
+
+int16_t process_downloads(Session& session, StagedFiles& staged) {
+  try {
+    return stage_downloads(session, staged);
+  } catch (const std::bad_alloc&) {
+    // Out of memory past the lists' own allocations (a name, a path, an
+    // archiver's arguments): the lists are gone with the step that held
+    // them, so that the report has room, and the run ends as when the new
+    // list did not fit.
+    report_error(session, kNoMemoryForNewList);
+    return kProcessingFailed;
+  }
+}
 
 std::string work_subdirectory(const Session& session) {
   return session.config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
 }
 
-int16_t process_downloads(Session& session, StagedFiles& staged) {
+namespace {
+
+int16_t stage_downloads(Session& session, StagedFiles& staged) {
   WindowKit& kit = session.kit;
   const Config& config = session.config;
   const int base = config.screen_base_row;
@@ -100,7 +117,8 @@ int16_t process_downloads(Session& session, StagedFiles& staged) {
   const char current_drive = session.fs.current_drive();
 
   if (!config.work_dir.empty()) {
-    session.fs.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1));
+    session.fs.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1),
+                        kWorkDirMode);
   }
   staged = StagedFiles{};
   staged.work_sub = work_subdirectory(session);
@@ -185,5 +203,7 @@ int16_t process_downloads(Session& session, StagedFiles& staged) {
   set_window_title(kit, processing, WindowId::processing, " Processing File:  COMPLETE ");
   return 0;
 }
+
+}  // namespace
 
 }  // namespace trevask

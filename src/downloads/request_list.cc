@@ -56,6 +56,8 @@ int16_t read_request_list(Session& session, std::string_view list_name,
     if (!line.empty()) store(line);  // the last line, without a line end
   } catch (const std::bad_alloc&) {
     file.close();
+    // What was read so far goes first: reporting needs memory of its own.
+    std::vector<std::string>().swap(entries);
     report_error(session, kNoMemoryForList);
     return kProcessingFailed;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "remote/remote.h"
 #include "screen/terminal_display.h"
 #include "screen/window_kit.h"
+#include "session/exit_codes.h"
 #include "session/session.h"
 
 namespace {
@@ -73,7 +75,13 @@ int main(int argc, char** argv) {
   session.lines = &lines;
   if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
 
-  const int16_t exit_code = settings.exit_code ? *settings.exit_code : run_session(session);
+  // Whatever ran out of memory beyond the steps that report it themselves
+  // ends the run as a failed one, through the exit routine like any other.
+  int16_t exit_code = kProcessingFailed;
+  try {
+    exit_code = settings.exit_code ? *settings.exit_code : run_session(session);
+  } catch (const std::bad_alloc&) {
+  }
   early.flush();
   finish_session(session, exit_code);
 }

@@ -105,7 +105,12 @@ int16_t run_session(Session& session) {
   stop_if_asked(session);
   if (int16_t result = process_downloads(session, staged); result != 0) return result;
   stop_if_asked(session);
-  int16_t exit_code = send_files(session, staged.new_file_spec);
+  int16_t exit_code = kProcessingFailed;
+  try {
+    exit_code = send_files(session, staged.new_file_spec);
+  } catch (const std::bad_alloc&) {
+    report_error(session, "ERROR: Insufficient memory (transfer preprocessing)");
+  }
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.
   if (const char* transfer_log = std::getenv("DSZLOG")) {

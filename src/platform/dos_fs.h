@@ -33,6 +33,9 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 inline constexpr unsigned kPrivateDirMode = 0700;
 inline constexpr unsigned kSharedFileMode = 0660;
 inline constexpr unsigned kSharedDirMode = 0770;
+// WORK_DIR: shared, and sticky, so that only its owner (and root) can
+// rename or delete a node's work subdirectory or lock file in it.
+inline constexpr unsigned kWorkDirMode = 01770;
 enum class Share { compatibility, deny_write, deny_all };
 
 // A file's last-written stamp at full host precision.
@@ -125,7 +128,15 @@ class DosFs {
   // for anything but reading is never reached through a link. A failed open
   // returns a closed file.
   DosFile open(std::string_view dos_path, Access access, Share share, bool create = false,
-               bool truncate = false, unsigned create_mode = kPrivateFileMode);
+               bool truncate = false, unsigned create_mode = kPrivateFileMode,
+               bool only_new = false);
+  // A new file of that name, for reading and writing, deny-all: a plain
+  // file under the name that open() could have emptied is deleted first
+  // (so that a hard link planted there keeps what it holds), and the file
+  // is created in one step that fails if the name is taken again
+  // meanwhile. A closed file on failure, with errno telling why (ENOSPC or
+  // EDQUOT: no room for the file).
+  DosFile create_fresh(std::string_view dos_path, unsigned mode = kPrivateFileMode);
 
   // Makes or takes over the node's own directory and holds it for the rest
   // of the run (see PrivateDir): from then on, files in it are created,
@@ -137,8 +148,8 @@ class DosFs {
   // One attempt at a lock file shared between nodes (see LockFile).
   LockTake take_lock(std::string_view dos_path, LockFile& lock);
 
-  // A directory the nodes share (the group's, see above).
-  bool make_dir(std::string_view dos_path);
+  // A directory the nodes share, made with `mode` whatever the umask.
+  bool make_dir(std::string_view dos_path, unsigned mode = kSharedDirMode);
   bool remove_dir(std::string_view dos_path);
   // A read-only file (no owner write permission) cannot be deleted, as on DOS.
   bool remove_file(std::string_view dos_path);

@@ -271,7 +271,7 @@ std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
 }
 
 DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
-                    bool truncate, unsigned create_mode) {
+                    bool truncate, unsigned create_mode, bool only_new) {
   std::string name;
   const bool held = held_name(dos_path, name);
   // Not blocking, so that a FIFO named in place of a file cannot hold us up.
@@ -295,7 +295,7 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     made = fd >= 0;
     // The case lookups of its directory take it in.
     if (made && !held) drives_.made(*where);
-    if (fd < 0 && errno == EEXIST) fd = open_at(*where, 0);
+    if (fd < 0 && errno == EEXIST && !only_new) fd = open_at(*where, 0);
   } else {
     // A file there as written is opened at once: that is the one a match
     // in any case would find. Only when it is not is the path matched.
@@ -336,7 +336,9 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
       int result;
       do result = ::flock(fd, operation | LOCK_NB);
       while (result < 0 && errno == EINTR);
-      if (result != 0) return {};  // another holder's sharing mode refuses us
+      // Another holder's sharing mode refuses us; a host that cannot flock
+      // here at all leaves the file unshared, as on DOS without SHARE.
+      if (result != 0 && errno == EWOULDBLOCK) return {};
     }
     file.lock_ = operation;
     file.device_ = device;
@@ -351,6 +353,23 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) return {};
   }
   return file;
+}
+
+DosFile DosFs::create_fresh(std::string_view dos_path, unsigned mode) {
+  if (exists(dos_path)) {
+    // Only what we could have emptied is replaced: a file another open of
+    // ours denies us, a link, a directory or a device stays, and so the
+    // name cannot be had.
+    DosFile there = open(dos_path, Access::read_write, Share::deny_all);
+    if (!there.is_open()) {
+      errno = EEXIST;
+      return {};
+    }
+    there.close();
+    remove_file(dos_path);
+  }
+  return open(dos_path, Access::read_write, Share::deny_all, /*create=*/true,
+              /*truncate=*/false, mode, /*only_new=*/true);
 }
 
 DirHold DosFs::hold_private_dir(std::string_view dos_path) {
@@ -386,11 +405,20 @@ bool DosFs::is_held_dir(std::string_view dos_path) const {
   return held_.held() && dos_key(dos_path) == held_dos_;
 }
 
-bool DosFs::make_dir(std::string_view dos_path) {
+bool DosFs::make_dir(std::string_view dos_path, unsigned mode) {
   auto path = host_path(dos_path);
-  if (!path || ::mkdir(path->c_str(), kSharedDirMode) != 0) return false;
+  if (!path || ::mkdir(path->c_str(), static_cast<mode_t>(mode & 0777)) != 0) return false;
   drives_.made(*path);
-  return true;
+  // mkdir takes the umask's bits away (and the sticky bit, on some
+  // systems): the mode is set again on the directory just made, when it is
+  // still the one of ours that stands under the name.
+  const int fd = retry_open(*path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool set = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                   ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  ::close(fd);
+  return set;
 }
 
 bool DosFs::remove_dir(std::string_view dos_path) {

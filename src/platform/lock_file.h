@@ -27,6 +27,10 @@ class LockFile {
   ~LockFile() { release(); }
 
   bool held() const { return fd_ >= 0; }
+  // Held by the file's existence alone: we made it, but the host refused
+  // the flock for another reason than another holder (no lock daemon on an
+  // NFS mount, say). Nobody can then tell it from a dead node's.
+  bool without_flock() const { return fd_ >= 0 && !flocked_; }
   // Deletes the file while the flock is still held, so that a waiter that
   // gets the flock next finds the name gone or naming a newer file.
   void release();
@@ -40,10 +44,13 @@ class LockFile {
   // that the file still bears the name. What a node that opened the file
   // just before another node released it meets when its turn comes.
   enum class Claim { taken, busy, renamed };
-  static Claim claim(int fd, const std::string& host_path, LockFile& lock);
+  // `created`: we made the file in this attempt, so that it is ours by its
+  // existence even when the host cannot flock it.
+  static Claim claim(int fd, const std::string& host_path, LockFile& lock, bool created = false);
 
  private:
   int fd_ = -1;
+  bool flocked_ = false;
   std::string path_;
 };
 

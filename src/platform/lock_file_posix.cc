@@ -21,7 +21,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-LockFile::LockFile(LockFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+LockFile::LockFile(LockFile&& other) noexcept
+    : fd_(other.fd_), flocked_(other.flocked_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -29,6 +30,7 @@ LockFile& LockFile::operator=(LockFile&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = other.fd_;
+    flocked_ = other.flocked_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
   }
@@ -72,7 +74,7 @@ LockTake LockFile::take(const std::string& host_path, unsigned mode, LockFile& l
       ::close(fd);
       return LockTake::held;
     }
-    switch (claim(fd, host_path, lock)) {
+    switch (claim(fd, host_path, lock, created)) {
       case Claim::taken:
         return LockTake::taken;
       case Claim::busy:
@@ -84,15 +86,19 @@ LockTake LockFile::take(const std::string& host_path, unsigned mode, LockFile& l
   return LockTake::held;
 }
 
-LockFile::Claim LockFile::claim(int fd, const std::string& host_path, LockFile& lock) {
+LockFile::Claim LockFile::claim(int fd, const std::string& host_path, LockFile& lock,
+                                bool created) {
   // A live holder keeps its flock: we wait. Having the flock means that no
   // live node holds this file, even one we created ourselves a moment ago
   // (a waiter may have taken it over before our flock; it is then its).
   int result;
   do result = ::flock(fd, LOCK_EX | LOCK_NB);
   while (result != 0 && errno == EINTR);
+  // Where the host cannot flock at all, the file's existence is the lock,
+  // as it always was: the one we made is ours, any other is held.
+  const bool cannot_flock = result != 0 && errno != EWOULDBLOCK;
   struct stat opened;
-  if (result != 0 || ::fstat(fd, &opened) != 0) {
+  if ((result != 0 && !(cannot_flock && created)) || ::fstat(fd, &opened) != 0) {
     ::close(fd);
     return Claim::busy;
   }
@@ -106,6 +112,7 @@ LockFile::Claim LockFile::claim(int fd, const std::string& host_path, LockFile& 
   }
   lock.release();
   lock.fd_ = fd;
+  lock.flocked_ = result == 0;
   lock.path_ = host_path;
   return Claim::taken;
 }

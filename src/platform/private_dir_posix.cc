@@ -59,9 +59,11 @@ DirHold PrivateDir::hold(const std::string& host_path, unsigned mode, PrivateDir
     int locked;
     do locked = ::flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    // A host that cannot flock here (no lock daemon) cannot keep a second
+    // session out: the directory is still ours by its owner.
+    if (locked != 0 && errno == EWOULDBLOCK) {
       ::close(fd);
-      return errno == EWOULDBLOCK ? DirHold::in_use : DirHold::unusable;
+      return DirHold::in_use;
     }
     // The directory we hold must still be the one of that name: its last
     // holder removes it before letting go.

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "screen/windows.h"
@@ -19,7 +20,18 @@ std::string log_entry(const Session& session, const LocalTime& t, std::string_vi
   entry += '\xC3';
   entry.append(27, '\xC4');
   entry += "\r\n   ";
-  entry += message;
+  // A control character in a message (a file name the BBS was given holds
+  // what the caller typed) is shown as ^M and the like: a line end in it
+  // would let the rest pass for an entry of its own.
+  for (char c : message) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      entry += '^';
+      entry += static_cast<char>(byte ^ 0x40);
+    } else {
+      entry += c;
+    }
+  }
   entry += "\r\n";
   return entry;
 }
@@ -57,25 +69,34 @@ void report_error(Session& session, std::string_view message) {
   // was ended on the way out fails, and would be reported).
   stop_if_asked(session);
   WindowKit& kit = session.kit;
-  if (session.error_echo != nullptr) {
-    *session.error_echo << message << '\n';
-    session.error_echo->flush();
+  // Reporting that memory ran out must not end the run itself: a piece that
+  // cannot have its memory is left out, and the rest goes ahead.
+  int window = -1;
+  try {
+    if (session.error_echo != nullptr) {
+      *session.error_echo << message << '\n';
+      session.error_echo->flush();
+    }
+    window = open_window(kit, WindowId::error, session.config.screen_base_row);
+    kit.write_centred(window, message);
+    kit.write_centred(window, "\nPausing for 5 seconds...");
+  } catch (const std::bad_alloc&) {
   }
-  int window = open_window(kit, WindowId::error, session.config.screen_base_row);
-  kit.write_centred(window, message);
-  kit.write_centred(window, "\nPausing for 5 seconds...");
   kit.sound(1200, 6);
   kit.delay(5000);
-  if (!session.config.log_file.empty()) {
-    const LogResult logged = append_to_log(session, message);
-    if (logged != LogResult::written) {
-      kit.write_centred(window, logged == LogResult::locked ? "\nERROR: Can't open/lock log file"
-                                                            : "\nERROR: Can't write to log file");
-      kit.write_centred(window, "\nPausing for 3 seconds...");
-      kit.delay(3000);
+  try {
+    if (!session.config.log_file.empty()) {
+      const LogResult logged = append_to_log(session, message);
+      if (logged != LogResult::written && window >= 0) {
+        kit.write_centred(window, logged == LogResult::locked ? "\nERROR: Can't open/lock log file"
+                                                              : "\nERROR: Can't write to log file");
+        kit.write_centred(window, "\nPausing for 3 seconds...");
+        kit.delay(3000);
+      }
     }
+    if (window >= 0) kit.release(window);
+  } catch (const std::bad_alloc&) {
   }
-  kit.release(window);
 }
 
 }  // namespace trevask

@@ -44,13 +44,14 @@ struct Session {
 
   CommandLine command_line;
   const Config& config;
-  uint8_t comm_mode;                 // settled by opening the remote link
-  std::vector<uint8_t> disk_buffer;  // disk_buffer_size bytes once allocated
-  int online_window = 0;             // handle, once download processing opened it
-  Display* display = nullptr;        // the local terminal, when there is one
-  LockFile drive_lock;               // the lock group's lock while a copy runs
-  LineOpener* lines = nullptr;       // opens the caller's line by COM number
-  std::unique_ptr<Line> line;        // open while comm_mode is kUartOpen or kFossilOpen
+  uint8_t comm_mode;                  // settled by opening the remote link
+  std::vector<uint8_t> disk_buffer;   // disk_buffer_size bytes once allocated
+  int online_window = 0;              // handle, once download processing opened it
+  Display* display = nullptr;         // the local terminal, when there is one
+  LockFile drive_lock;                // the lock group's lock while a copy runs
+  bool told_locks_unflocked = false;  // reported once a run, see take_drive_lock
+  LineOpener* lines = nullptr;        // opens the caller's line by COM number
+  std::unique_ptr<Line> line;         // open while comm_mode is kUartOpen or kFossilOpen
   // Where each reported error is also written when nobody can see the
   // screen (headless, and standard error is not the caller's line).
   std::ostream* error_echo = nullptr;

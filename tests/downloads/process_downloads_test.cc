@@ -238,6 +238,40 @@ TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {
   }
 }
 
+// Memory that runs out while the list is read, or later while a file is
+// staged (the lists then stand at their largest), ends processing with the
+// message for the list in hand and 200, also when drawing the report needs
+// memory too: nothing is thrown out of it.
+TEST_F(ProcessDownloads, MemoryThatRunsOutEndsProcessingWithItsMessage) {
+  struct Case {
+    const char* what;
+    bool while_reading;  // else while copying
+    bool drawing_fails;
+    const char* message;
+  } cases[] = {
+      {"the list", true, false, "ERROR: Insufficient memory (original file list)"},
+      {"the list, nothing drawn", true, true, "ERROR: Insufficient memory (original file list)"},
+      {"a copy", false, false, "ERROR: Insufficient memory (new file list)"},
+      {"a copy, nothing drawn", false, true, "ERROR: Insufficient memory (new file list)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeSession node;
+    write_file(node.host("cd/a.zip"), "x");
+    node.file_io().reads_run_out_of_memory = c.while_reading;
+    node.file_io().copies_run_out_of_memory = !c.while_reading;
+    RecordingDisplay& screen = node.screen();
+    if (c.drawing_fails)
+      node.file_io().memory_ran_out = [&screen] { screen.memory_runs_out = true; };
+    int16_t result = -1;
+    EXPECT_NO_THROW(result = process_list(node, "E:\\A.ZIP\n"));
+    EXPECT_EQ(result, kProcessingFailed);
+    EXPECT_NE(node.log().find(std::string("\r\n   ") + c.message + "\r\n"), std::string::npos)
+        << node.log();
+    EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+  }
+}
+
 TEST_F(ProcessDownloads, MissingFileOnAProcessingDriveEndsProcessing) {
   NodeSession node;
   write_file(node.host("cd/a.zip"), "x");

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <optional>
 
 #include "platform/file_io.h"
@@ -34,9 +36,17 @@ class FaultyFileIo : public PosixFileIo {
   // moving nothing as if at the end (a file whose size it cannot see).
   std::optional<int> kernel_copies;
   bool copy_sees_an_end = false;
+  // Reads (or kernel copies) throw std::bad_alloc, standing in for the
+  // memory that runs out while a file is worked through.
+  bool reads_run_out_of_memory = false;
+  bool copies_run_out_of_memory = false;
+  // Called just before, so that whatever else needs memory from then on
+  // can fail too.
+  std::function<void()> memory_ran_out;
 
   long read(int fd, void* buffer, std::size_t count) override {
     largest_read = std::max(largest_read, count);
+    if (reads_run_out_of_memory) out_of_memory();
     if (!readable(count)) return fail(EIO);
     return counted(PosixFileIo::read(fd, buffer, count));
   }
@@ -52,6 +62,7 @@ class FaultyFileIo : public PosixFileIo {
   }
   long copy(int from, int to, std::size_t count) override {
     largest_copy = std::max(largest_copy, count);
+    if (copies_run_out_of_memory) out_of_memory();
     if (kernel_copies) {
       if (*kernel_copies == 0) return copy_sees_an_end ? 0 : fail(EINVAL);
       --*kernel_copies;
@@ -71,6 +82,10 @@ class FaultyFileIo : public PosixFileIo {
   }
 
  private:
+  [[noreturn]] void out_of_memory() {
+    if (memory_ran_out) memory_ran_out();
+    throw std::bad_alloc();
+  }
   static long fail(int error) {
     errno = error;
     return -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ class RecordingDisplay : public Display {
 
   void clear() override { ++clears; }
   void show(const Framebuffer& frame) override {
+    if (memory_runs_out) throw std::bad_alloc();
     if (keep_frames_) frames.push_back(frame);
     for (int row = 0; row < Framebuffer::kRows; ++row) lines_.insert(frame.text(row));
   }
@@ -50,6 +52,9 @@ class RecordingDisplay : public Display {
     frames.clear();
   }
 
+  // Every frame shown throws std::bad_alloc, as drawing does when memory
+  // has run out.
+  bool memory_runs_out = false;
   int clears = 0;
   int bells = 0;
   std::vector<Framebuffer> frames;
