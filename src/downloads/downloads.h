@@ -10,6 +10,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/host_dir.h"
+#include "platform/rename_safety.h"
 
 #include "session/exit_codes.h"
 
@@ -39,6 +40,11 @@ int16_t process_downloads(Session& session, StagedFiles& staged);
 
 // The node's work subdirectory: WORK and the node number after WORK_DIR.
 std::string work_subdirectory(const Session& session);
+
+// The directory on the way to the work subdirectory `work_sub` (a DOS path)
+// in which someone other than this node's user or root could rename it,
+// if there is one (see rename_safety.h).
+std::optional<UnsafeDir> unsafe_work_area(const Session& session, std::string_view work_sub);
 
 // Writes the new download list file `list_name`: the host path of every
 // entry, one a line. 0, or 200 after reporting.

@@ -98,6 +98,14 @@ int16_t process_downloads(Session& session, StagedFiles& staged) {
   }
 }
 
+std::optional<UnsafeDir> unsafe_work_area(const Session& session, std::string_view work_sub) {
+  const std::optional<std::string> host = session.fs.host_path(work_sub);
+  if (!host) return std::nullopt;
+  const std::size_t cut = host->find_last_of('/');
+  if (cut == std::string::npos) return probe_rename_safety(".");
+  return probe_rename_safety(cut == 0 ? "/" : host->substr(0, cut));
+}
+
 std::string work_subdirectory(const Session& session) {
   return session.config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
 }
@@ -122,6 +130,13 @@ int16_t stage_downloads(Session& session, StagedFiles& staged) {
   }
   staged = StagedFiles{};
   staged.work_sub = work_subdirectory(session);
+  // The archiver and the driver reach the copies by their paths: a tree in
+  // which another user could rename the way there is refused before
+  // anything is copied.
+  if (std::optional<UnsafeDir> unsafe = unsafe_work_area(session, staged.work_sub)) {
+    report_error(session, unsafe_dir_message(*unsafe));
+    return kProcessingFailed;
+  }
   // Made fresh, or taken over when it is a real directory of ours; held
   // until the program ends, which keeps out a second session that was given
   // the same node number by mistake.

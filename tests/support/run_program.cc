@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,8 @@ extern char** environ;
 
 namespace trevask::testing {
 
-ChildExec::ChildExec(const ProgramRun& run) : cwd_(run.cwd) {
+ChildExec::ChildExec(const ProgramRun& run)
+    : cwd_(run.cwd), uid_(run.uid), gid_(run.gid), groups_(run.groups.begin(), run.groups.end()) {
   if (run.fast_clock) {
     argv_ = {"faketime", "-f"};
     argv_.push_back((run.fake_date.empty() ? std::string("+0") : "@" + run.fake_date) + " x50");
@@ -39,6 +41,12 @@ ChildExec::ChildExec(const ProgramRun& run) : cwd_(run.cwd) {
 }
 
 void ChildExec::exec() const {
+  // The groups and the group first, while we may still change them.
+  if (gid_ >= 0 &&
+      (setgroups(groups_.size(), groups_.data()) != 0 || setgid(static_cast<gid_t>(gid_)) != 0)) {
+    _exit(126);
+  }
+  if (uid_ >= 0 && setuid(static_cast<uid_t>(uid_)) != 0) _exit(126);
   if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) _exit(126);
   environ = const_cast<char**>(envp_.data());
   execvp(args_[0], args_.data());

@@ -3,6 +3,8 @@
 // or with the caller's line handed over as a BBS hands it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -38,6 +40,11 @@ struct ProgramRun {
   // program}, as a BBS hands down its socket. Every other descriptor of the
   // test's is closed in the program, whether close-on-exec or not.
   std::vector<std::pair<int, int>> handed_down;
+  // Run as another user (the test must be root): these ids, with `groups`
+  // as the supplementary groups. -1: the test's own.
+  int uid = -1;
+  int gid = -1;
+  std::vector<unsigned> groups;
 };
 
 ProgramResult run_program(const ProgramRun& run);
@@ -62,6 +69,9 @@ class ChildExec {
   std::vector<std::string> argv_;
   std::vector<std::string> env_;
   std::string cwd_;
+  int uid_ = -1;
+  int gid_ = -1;
+  std::vector<gid_t> groups_;
   std::vector<char*> args_;
   std::vector<char*> envp_;
 };
