@@ -2,7 +2,7 @@
 # Installs what Trevask needs to build, test and demonstrate on Debian 12.
 set -eu
 packages="build-essential cmake ninja-build googletest libgtest-dev libgmock-dev clang-format
-  zip unzip arj jlha-utils arc lrzsz socat tmux faketime file libmagic-dev dpkg-dev strace
+  zip unzip arj jlha-utils arc lrzsz socat tmux faketime file libmagic-dev dpkg-dev lintian strace
   clang-14 libclang-rt-14-dev ccache python3 mount"
 # The ENiGMA½ BBS of the whole-program test runs on Node.js and installs its
 # modules with npm, building two with python3, make and g++. A machine that

@@ -3,8 +3,8 @@
 #
 # What `cmake --install build --prefix DIR/x` put in place (build.sh made it):
 # the program answers --version and --help from there, the adapters and the
-# example configuration and the BBS guides sit beside it, and the manual page
-# is trevask(1).
+# example configuration and the BBS guides sit beside it, and each program
+# has its manual page.
 set -eu
 dir=$1
 x=$dir/x
@@ -24,6 +24,9 @@ set -e
 
 for program in trevask-sz trevask-lzh-add trevask-check-share; do
   [ -x "$x/bin/$program" ] || fail "$program is not installed as a program"
+  title=$(echo "$program" | tr a-z A-Z | sed 's/-/\\\\-/g')
+  gzip -dc "$x/share/man/man1/$program.1.gz" | grep -q "^\\.TH $title 1 " ||
+    fail "no $program(1)"
 done
 for file in trevask.cfg archivers.cfg; do
   [ -s "$x/share/doc/trevask/examples/$file" ] || fail "no example $file"
@@ -41,4 +44,4 @@ example=$(gzip -dc "$x/share/man/man1/trevask.1.gz" |
 [ -n "$example" ] || fail "no version example in the manual page"
 shown=$(PATH=$x/bin:$PATH sh -c "$example") || fail "the manual page's '$example' failed"
 [ "$shown" = "$version" ] || fail "the manual page's '$example' printed '$shown'"
-echo "installed under $x: trevask $version, adapters, examples, guides, trevask(1)"
+echo "installed under $x: trevask $version, adapters, examples, guides, manual pages"
