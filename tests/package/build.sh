@@ -2,14 +2,14 @@
 # build.sh SOURCE DIR [LAUNCHER]
 #
 # Builds, installs and packs Trevask with the README's own commands, as a
-# sysop would on a machine without googletest: the "Installing" block and the
-# Debian package block, taken from README.md and run line by line as written
-# in a copy of the source tree (DIR/tree). The install to /usr/local runs with
-# DESTDIR=DIR/root in the environment, so it lands under that scratch root,
-# and `trevask --version` runs with that root's bin/ first on PATH.
-# googletest is kept out of reach through a toolchain file that CMake reads
-# from the environment, so the commands stay as the README has them. The
-# build is also installed under DIR/x with `--prefix`, for the install test.
+# sysop would: the "Installing" block and the Debian package block, taken
+# from README.md and run line by line as written in a copy of the source tree
+# (DIR/tree). The install to /usr/local runs with DESTDIR=DIR/root in the
+# environment, so it lands under that scratch root, and `trevask --version`
+# runs with that root's bin/ first on PATH. googletest stays within reach
+# (the tests run where it is installed): the README's build must leave the
+# tests out all the same. The build is also installed under DIR/x with
+# `--prefix`, for the install test.
 # The tests beside this script check what came out. LAUNCHER (ccache, say)
 # speeds up the compiles when the calling build uses one.
 set -eu
@@ -22,7 +22,6 @@ fail() { echo "FAIL: $*"; exit 1; }
 fresh_tree "$src" "$dir"
 tree=$dir/tree
 root=$dir/root
-printf 'set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON CACHE BOOL "")\n' > "$dir/no-googletest.cmake"
 
 # Runs each line of the README block NAME in the tree, as written, with the
 # environment given; each line's output goes to DIR/NAME.log, the last line's
@@ -41,16 +40,15 @@ run_block() {
   done < "$dir/$name.sh"
 }
 
-run_block readme-install CMAKE_TOOLCHAIN_FILE="$dir/no-googletest.cmake" \
-  ${launcher:+"CMAKE_CXX_COMPILER_LAUNCHER=$launcher"} DESTDIR="$root" \
+run_block readme-install ${launcher:+"CMAKE_CXX_COMPILER_LAUNCHER=$launcher"} DESTDIR="$root" \
   PATH="$root/usr/local/bin:$PATH"
 build=$tree/build
 
-# No build type given: Release. No googletest: no tests, and no failure.
+# No build type given: Release. The tests left out, googletest or not.
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
   fail "the default build type is not Release"
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" ||
-  fail "tests are asked for without googletest"
+  fail "the README's build asks for the tests"
 
 # Every file the install names for /usr/local went to the scratch root.
 [ -s "$build/install_manifest.txt" ] || fail "the install wrote no manifest"

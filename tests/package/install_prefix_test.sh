@@ -10,7 +10,7 @@ dir=$1
 x=$dir/x
 fail() { echo "FAIL: $*"; exit 1; }
 
-[ ! -e "$dir/tree/build/e2e_tests" ] || fail "test programs were built without googletest"
+[ ! -e "$dir/tree/build/e2e_tests" ] || fail "the README's build made the test programs"
 
 version=$("$x/bin/trevask" --version) || fail "--version exited with $?"
 [ "$version" = "Trevask 1.32" ] || fail "--version printed '$version'"
