@@ -82,6 +82,17 @@ Step ownership(const std::string& prefix, const std::string& user) {
           true};
 }
 
+// The generic example copied in place of the BBS's ready configuration:
+// its D: is not mapped, its comment file is not there, and its own
+// protocols are not the ones the BBS's entry names.
+Step generic_example(const std::string& prefix, const std::string& ready) {
+  return {"ReadyConfiguration", "copy the BBS's ready configuration", prefix + "-setup",
+          [ready](std::string block) {
+            replace_all(block, "cp " + ready + " ", "cp trevask.cfg ");
+            return block;
+          }};
+}
+
 // All of it done as root: nothing fails on the way, and the BBS's user
 // finds directories it cannot write.
 Step as_root(const std::string& prefix, const std::string& user) {
@@ -438,7 +449,8 @@ Bbs synchronet(const std::string& mode, const std::string& entry_block) {
       .has_one_file = true,
       .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                           "synchronet-setup"),
-                ownership("synchronet", "sbbs"), as_root("synchronet", "sbbs"),
+                generic_example("synchronet", "synchronet.cfg"), ownership("synchronet", "sbbs"),
+                as_root("synchronet", "sbbs"),
                 leave_out("Environment", "set the environment", "synchronet-environment"),
                 leave_out("Entry", "put Trevask into the Z entry", entry_block),
                 leave_out("Builtins", "empty the other entries' download command lines",
@@ -466,6 +478,7 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = false,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "enigma-setup"),
+                 generic_example("enigma", "enigma.cfg"),
                  ownership("enigma", "enigma"),
                  as_root("enigma", "enigma"),
                  leave_out("Entry", "paste the protocol entry", "enigma-protocol"),
@@ -489,7 +502,8 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = true,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "wwiv-setup"),
-                 ownership("wwiv", "wwiv"), as_root("wwiv", "wwiv"),
+                 generic_example("wwiv", "wwiv.cfg"), ownership("wwiv", "wwiv"),
+                 as_root("wwiv", "wwiv"),
                  leave_out("Spawnopt", "set the spawn options", "wwiv-spawnopt"),
                  leave_out("Environment", "set the environment", "wwiv-environment"),
                  leave_out("Entry", "add the external protocol", "wwiv-batch")},
@@ -504,7 +518,8 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = true,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "mystic-setup"),
-                 ownership("mystic", "mystic"), as_root("mystic", "mystic"),
+                 generic_example("mystic", "mystic.cfg"), ownership("mystic", "mystic"),
+                 as_root("mystic", "mystic"),
                  leave_out("Environment", "set the environment", "mystic-environment"),
                  leave_out("Entry", "add the protocols", "mystic-batch")},
        .play = play_mystic},
@@ -519,7 +534,8 @@ const std::vector<Bbs>& all_bbses() {
        .has_one_file = false,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
                            "dos-setup"),
-                 ownership("dos", "dosbbs"), as_root("dos", "dosbbs"),
+                 generic_example("dos", "dosbbs.cfg"), ownership("dos", "dosbbs"),
+                 as_root("dos", "dosbbs"),
                  leave_out("Environment", "set the environment", "dos-environment"),
                  leave_out("Entry", "give the BBS the protocol command line", "dos-command")},
        .play = play_dos},
