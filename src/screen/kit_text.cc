@@ -1,6 +1,7 @@
 #include "screen/kit_text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace trevask {
 namespace {
@@ -107,6 +108,22 @@ void draw_title(KitModel& model, Layer& w, std::string_view title, TitlePlace pl
   int start = w.rect.left + 1 + (place == TitlePlace::centre ? (width - length) / 2 : 0);
   for (int i = 0; i < length; ++i) {
     model.put(w, top, start + i, Cell{static_cast<uint8_t>(title[i]), attr});
+  }
+}
+
+void draw_footer(KitModel& model, Layer& w, std::string_view text, uint8_t attr) {
+  // A blank either side keeps the text off the corners' line.
+  const int room = w.width() - 2;
+  if (room <= 3 || text.empty()) return;
+  std::string shown(text);
+  if (static_cast<int>(shown.size()) > room) {
+    shown = "..." + shown.substr(shown.size() - static_cast<std::size_t>(room - 3));
+  }
+  shown = " " + shown + " ";
+  const int length = static_cast<int>(shown.size());
+  const int start = w.rect.left + 1 + (w.width() - length) / 2;
+  for (int i = 0; i < length; ++i) {
+    model.put(w, w.rect.bottom, start + i, Cell{static_cast<uint8_t>(shown[i]), attr});
   }
 }
 

@@ -43,6 +43,13 @@ void WindowKit::set_title(int handle, std::string_view title, TitlePlace place, 
   }
 }
 
+void WindowKit::set_footer(int handle, std::string_view text, uint8_t attr) {
+  if (Layer* w = state_->model.find(handle)) {
+    draw_footer(state_->model, *w, text, attr);
+    state_->model.flush();
+  }
+}
+
 void WindowKit::write_centred(int handle, std::string_view text) {
   if (Layer* w = state_->model.find(handle)) {
     write_centred_text(state_->model, *w, text);
@@ -77,8 +84,17 @@ void WindowKit::release(int handle) {
 // The tone lasts as long as it was asked to: the caller's pauses are timed
 // from its end.
 void WindowKit::sound(int /*divisor*/, int ticks) {
+  if (!shown()) return;
   state_->model.bell();
   if (ticks > 0) state_->clock.delay(ticks * kTickTenthsOfMs / 10);
+}
+
+void WindowKit::reader_pause(int milliseconds) {
+  if (shown()) state_->clock.delay(milliseconds);
+}
+
+bool WindowKit::shown() const {
+  return state_->display != nullptr;
 }
 
 void WindowKit::delay(int milliseconds) {

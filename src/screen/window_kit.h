@@ -55,14 +55,22 @@ class WindowKit {
   // active window. Returns its handle (> 0), or 0 when it does not fit.
   int open(Rect rect, uint8_t frame_attr, uint8_t text_attr);
   void set_title(int handle, std::string_view title, TitlePlace place, uint8_t attr);
+  // A text in the bottom frame line, centred; one longer than the frame
+  // keeps its end (where a path's file and the reason stand) after "...".
+  void set_footer(int handle, std::string_view text, uint8_t attr);
   void write_centred(int handle, std::string_view text);
   void print(int handle, std::string_view text);
   void clear(int handle);
   void close(int handle);
   void release(int handle);
 
+  // The tone, and a pause that gives a person at the screen time to read:
+  // both only where the screen is shown. Every other wait is delay().
   void sound(int divisor, int ticks);
+  void reader_pause(int milliseconds);
   void delay(int milliseconds);
+  // Whether the screen is shown anywhere (false: headless).
+  bool shown() const;
   void suspend();
   void resume();
 

@@ -330,14 +330,43 @@ TEST_F(WindowKitTest, SoundRingsTheBellForItsDurationAndDelayUsesTheClock) {
   EXPECT_EQ(clock.elapsed_ms, 829);
 }
 
-TEST(WindowKitHeadless, KeepsTheModelWithoutADisplay) {
+TEST(WindowKitHeadless, KeepsTheModelWithoutADisplayAndWaitsOnlyForOthers) {
   testing::FakeClock clock;
   WindowKit kit(clock, nullptr);
   kit.start();
   int handle = kit.open({0, 0, 3, 10}, kFrame, kText);
   kit.print(handle, "ok");
-  kit.sound(1200, 6);
   EXPECT_EQ(kit.screen().text(1, 1, 2), "ok");
+  EXPECT_FALSE(kit.shown());
+  // The tone and the reading pause serve nobody; a wait for a lock still waits.
+  kit.sound(1200, 6);
+  kit.reader_pause(5000);
+  kit.delay(500);
+  EXPECT_EQ(clock.delays, (std::vector<int>{500}));
+}
+
+TEST_F(WindowKitTest, ReaderPauseWaitsWhereTheScreenIsShown) {
+  EXPECT_TRUE(kit.shown());
+  kit.reader_pause(5000);
+  EXPECT_EQ(clock.delays, (std::vector<int>{5000}));
+}
+
+TEST_F(WindowKitTest, FooterSitsCentredInTheBottomFrameAndKeepsTheEndOfALongText) {
+  struct Case {
+    const char* text;
+    const char* shown;  // the bottom line between the corners
+  } cases[] = {
+      {"/a/b: gone",
+       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4 /a/b: gone "
+       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"},
+      {"/a/very/long/path: Permission denied", " ...ong/path: Permission denied "},
+  };
+  for (const Case& c : cases) {
+    int handle = kit.open({5, 0, 8, 33}, kFrame, kText);
+    kit.set_footer(handle, c.text, kText);
+    EXPECT_EQ(kit.screen().text(8, 1, 32), c.shown) << c.text;
+    kit.close(handle);
+  }
 }
 
 }  // namespace
