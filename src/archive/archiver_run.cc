@@ -1,3 +1,5 @@
+#include <string>
+
 #include "archive/archive.h"
 #include "screen/windows.h"
 #include "session/session.h"
@@ -16,9 +18,9 @@ std::vector<std::string> arguments_of(const ArgVector& command) {
 
 }  // namespace
 
-void run_archiver(Session& session, const ArgVector& configured, std::string_view title,
+bool run_archiver(Session& session, const ArgVector& configured, std::string_view title,
                   const std::vector<MacroSwap>& swaps, bool direct, int16_t success_code,
-                  std::string_view failure_message) {
+                  std::string_view failure_message, const std::function<std::string()>& suspect) {
   WindowKit& kit = session.kit;
   const int window = open_window(kit, WindowId::archiver, session.config.screen_base_row);
   set_window_title(kit, window, WindowId::archiver, title);
@@ -37,8 +39,25 @@ void run_archiver(Session& session, const ArgVector& configured, std::string_vie
   // The archiver was ended because the run was asked to stop.
   stop_if_asked(session);
 
-  if (exit_code != success_code) report_error(session, failure_message);
+  if (exit_code != success_code) {
+    std::string detail = suspect ? suspect() : std::string();
+    if (!detail.empty()) detail += "; ";
+    detail += "'" + command.program.value_or("") + "' ";
+    if (exit_code == -1) {
+      detail += "could not be started: " + session.processes.start_failure();
+    } else {
+      detail += "ended with exit code " + std::to_string(exit_code) + ", ARC_ERR expects " +
+                std::to_string(success_code);
+      // A command line run through the shell: 127 and 126 are its own.
+      if (!direct && (exit_code == 127 || exit_code == 126)) {
+        detail += exit_code == 127 ? " (the shell found no such program)"
+                                   : " (the shell found the program not executable)";
+      }
+    }
+    report_error(session, failure_message, detail);
+  }
   kit.close(window);
+  return exit_code == success_code;
 }
 
 }  // namespace trevask

@@ -16,9 +16,18 @@ std::string_view shown_type(const std::string& type) {
   return std::string_view(type).substr(0, type.find('\0'));
 }
 
+// What is wrong with the ad file, should the insertion fail: the archiver
+// itself seldom names the file it could not read.
+std::string ad_file_problem(Session& session) {
+  const std::string& ad = session.config.bbs_ad_file;
+  DosFile file = session.fs.open(ad, Access::read, Share::compatibility);
+  if (file.is_open()) return {};
+  return "BBS_AD_FILE " + session.fs.why_not_opened(ad, Access::read);
+}
+
 }  // namespace
 
-void prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
+bool prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
                      int processing_window) {
   WindowKit& kit = session.kit;
   const Config& config = session.config;
@@ -26,11 +35,11 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
   const int result = detect_archive_type(config, session.fs, session.disk_buffer, staged_path);
   if (result == kUnknownArchive) {
     kit.print(processing_window, "Unknown archiving format...\n");
-    return;
+    return false;
   }
   if (result > 10) {
     kit.print(processing_window, "File format is 'GIF'\n");
-    return;
+    return false;
   }
 
   const ArchiverDef& archiver = config.archivers[static_cast<std::size_t>(result)];
@@ -39,16 +48,23 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
   remote_send(session, ".");
 
   const std::string name(file_name);
+  int ran = 0;
+  int failed = 0;
+  auto tally = [&ran, &failed](bool succeeded) {
+    ++ran;
+    if (!succeeded) ++failed;
+  };
   if (!config.bbs_ad_file.empty()) {
     if (!archiver.add_vector.program) {
       kit.print(processing_window, "BBS advertisement file insertion procedure skipped...\n");
     } else {
       kit.print(processing_window, "BBS advertisement file insertion...\n");
-      run_archiver(session, archiver.add_vector, " BBS Advertisment Insertion ",
-                   {{"@ARCHIVE@", for_child(session, staged_path)},
-                    {"@FILE@", for_child(session, config.bbs_ad_file)}},
-                   /*direct=*/true, archiver.success_code,
-                   "ERROR: Archiver failed to insert BBS ad in '" + name + "'");
+      tally(run_archiver(session, archiver.add_vector, " BBS Advertisment Insertion ",
+                         {{"@ARCHIVE@", for_child(session, staged_path)},
+                          {"@FILE@", for_child(session, config.bbs_ad_file)}},
+                         /*direct=*/true, archiver.success_code,
+                         "ERROR: Archiver failed to insert BBS ad in '" + name + "'",
+                         [&session] { return ad_file_problem(session); }));
     }
   }
   remote_send(session, ".");
@@ -58,11 +74,13 @@ void prepare_archive(Session& session, std::string_view staged_path, std::string
       kit.print(processing_window, "Commenting procedure skipped...\n");
     } else {
       kit.print(processing_window, "Commenting archive...\n");
-      run_archiver(session, archiver.comment_vector, " Commenting Archive ",
-                   {{"@ARCHIVE@", for_child(session, staged_path)}}, archiver.comment_direct,
-                   archiver.success_code, "ERROR: Archiver failed to comment '" + name + "'");
+      tally(run_archiver(session, archiver.comment_vector, " Commenting Archive ",
+                         {{"@ARCHIVE@", for_child(session, staged_path)}}, archiver.comment_direct,
+                         archiver.success_code,
+                         "ERROR: Archiver failed to comment '" + name + "'"));
     }
   }
+  return ran > 0 && failed == 0;
 }
 
 }  // namespace trevask

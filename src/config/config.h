@@ -77,9 +77,10 @@ inline constexpr int16_t kConfigBadArchiver = 108;
 inline constexpr int16_t kConfigBadProtocol = 109;
 
 // Reads the configuration file (a DOS path) into `config`: 0, 102, 108 or
-// 109. Unknown keys are warned about on `out`, with a 3-second pause each.
+// 109. Unknown keys are warned about on `out`, with a 3-second pause each
+// when someone is at the console to read it (`reader_watches`).
 int16_t read_config(std::string_view path, Config& config, DosFs& fs, Clock& clock,
-                    std::ostream& out);
+                    std::ostream& out, bool reader_watches = true);
 
 // The archive types recognised from a file's contents.
 inline constexpr std::array<std::string_view, 8> known_archive_types = {"ARC", "ARJ", "HYP", "LZH",

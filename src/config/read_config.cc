@@ -74,7 +74,8 @@ bool store_key(const std::string& key, const std::string& value, Config& config)
 
 // Reads every line into `config`: 0, 108, 109, or 102 when the file could
 // not be read.
-int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostream& out) {
+int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostream& out,
+                   bool reader_watches) {
   std::string line;
   while (true) {
     switch (reader.next(line)) {
@@ -95,7 +96,8 @@ int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostrea
       code = config_detail::read_protocol_block(reader, entry.value, config);
     } else if (!store_key(key, entry.value, config)) {
       out << "WARNING: Unknown configuration parameter '" << key << "'\n\n" << std::flush;
-      clock.delay(kUnknownKeyPauseMs);
+      // Time to read the warning, for a person at the console only.
+      if (reader_watches) clock.delay(kUnknownKeyPauseMs);
     }
     if (code != kConfigOk) return code;
   }
@@ -104,7 +106,7 @@ int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostrea
 }  // namespace
 
 int16_t read_config(std::string_view path, Config& config, DosFs& fs, Clock& clock,
-                    std::ostream& out) {
+                    std::ostream& out, bool reader_watches) {
   DosFile file = fs.open(path, Access::read, Share::deny_write);
   if (!file.is_open()) return kConfigCantOpen;
 
@@ -112,7 +114,7 @@ int16_t read_config(std::string_view path, Config& config, DosFs& fs, Clock& clo
   // `config` as it was, like one that cannot be opened.
   Config fresh;
   LineReader reader(file);
-  int16_t code = read_lines(reader, fresh, clock, out);
+  int16_t code = read_lines(reader, fresh, clock, out, reader_watches);
   if (code == kConfigCantOpen) return code;
   file.close();
   if (code == kConfigOk) config_detail::build_command_vectors(fresh);

@@ -17,6 +17,24 @@ constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (ne
 constexpr std::string_view kSameName =
     "File of the same name already staged - using unmodified original...\n";
 
+// Why a copy could not be made, looked at after the failure: the work
+// directory, the source, or the copy's own file.
+std::string copy_problem(Session& session, const std::string& source, const std::string& work_sub,
+                         const std::string& destination) {
+  DosFs& fs = session.fs;
+  if (!fs.holds_private_dir(work_sub)) {
+    const std::optional<std::string> host = fs.host_path(work_sub);
+    if (!host) return "WORK_DIR " + fs.why_not_opened(work_sub, Access::read);
+    return "work directory " + *host +
+           " could not be made, or is not a directory of this user's own";
+  }
+  if (!fs.open(source, Access::read, Share::compatibility).is_open()) {
+    return "source " + fs.why_not_opened(source, Access::read);
+  }
+  return fs.host_path(source).value_or(source) + " could not be read whole, or " +
+         fs.host_path(destination).value_or(destination) + " could not be written";
+}
+
 // Stages one request list entry, or passes it on. `source` is the entry in
 // the case the BBS wrote it (the file that is read or passed on). 0 with
 // `sent` set to the path that goes to the transfer, or 122 or 200 after
@@ -66,7 +84,8 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   release_drive_lock(session, lock_path);
 
   if (copied == CopyResult::cant_open) {
-    report_error(session, "ERROR: Can't copy requested file '" + name + "'");
+    report_error(session, "ERROR: Can't copy requested file '" + name + "'",
+                 copy_problem(session, source, staged.work_sub, sent));
     return kProcessingFailed;
   }
   if (copied == CopyResult::no_space) {
@@ -77,7 +96,8 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   }
   staged.copies.push_back(sent);
   staged.names.insert(name);
-  prepare_archive(session, sent, name, processing_window);
+  ++session.tally.staged;
+  if (prepare_archive(session, sent, name, processing_window)) ++session.tally.changed;
   return 0;
 }
 
@@ -186,6 +206,7 @@ int16_t stage_downloads(Session& session, StagedFiles& staged) {
   }
 
   sort_entries(request_list);
+  session.tally.asked = static_cast<int>(request_list.size());
 
   for (std::size_t j = 0; j < request_list.size(); ++j) {
     const std::string& source = request.is_list ? request_list[j] : single_source;

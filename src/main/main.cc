@@ -14,6 +14,7 @@
 #include "platform/descriptors.h"
 #include "platform/dos_fs.h"
 #include "platform/drive_map.h"
+#include "platform/journal.h"
 #include "platform/line_posix.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
@@ -68,12 +69,24 @@ int main(int argc, char** argv) {
                         : !stderr_reaches_caller             ? std::cerr
                                                              : dropped;
 
-  const Settings settings = read_settings(args, fs, clock, early);
+  // A pause that gives time to read the console only where there is one.
+  const Settings settings = read_settings(args, fs, clock, early, kit.shown());
   Session session(fs, clock, processes, kit, settings.config);
   session.command_line = settings.command_line;
   session.display = screen.display();
   session.lines = &lines;
   if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
+
+  // The system journal keeps what happened even where the log cannot be
+  // written and standard error reaches nobody: every error and a line
+  // for the session. --help and --version are no session.
+  SyslogJournal journal(journal_socket(std::getenv("TREVASK_JOURNAL")));
+  if (!settings.info_request) session.journal = &journal;
+  if (settings.failure) {
+    journal.write(Journal::Weight::error,
+                  journal_error_line(settings.command_line.node_number, settings.failure->message,
+                                     settings.failure->detail));
+  }
 
   // Whatever ran out of memory beyond the steps that report it themselves
   // ends the run as a failed one, through the exit routine like any other.

@@ -34,6 +34,13 @@ void show_title(Session& session) {
   kit.release(window);
 }
 
+// What DISK_BUFFER asked for: the value read is the low 16 bits of the
+// number written, so 65536 asks for nothing.
+std::string disk_buffer_detail(const Config& config) {
+  return "DISK_BUFFER gives " + std::to_string(config.disk_buffer_size) +
+         " bytes; it must be a number from 1 to 65535 (values are kept in 16 bits: 65536 is 0)";
+}
+
 // A zero-byte request counts as failed, as the allocator of old did.
 bool allocate_disk_buffer(Session& session) {
   if (session.config.disk_buffer_size == 0) return false;
@@ -48,20 +55,31 @@ bool allocate_disk_buffer(Session& session) {
 }  // namespace
 
 Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& clock,
-                       std::ostream& out) {
+                       std::ostream& out, bool reader_watches) {
   Settings settings;
   settings.exit_code = answer_info_request(args, out);
-  if (settings.exit_code) return settings;
+  if (settings.exit_code) {
+    settings.info_request = true;
+    return settings;
+  }
   CommandLine& cl = settings.command_line;
-  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) {
+  ErrorReport failure;
+  if (int16_t code = parse_command_line(args, std::getenv, cl, out, &failure); code != 0) {
     settings.exit_code = code;
+    if (!failure.message.empty()) settings.failure = failure;
     return settings;
   }
 
   int16_t code = kConfigCantOpen;
-  if (cl.config_path) code = read_config(*cl.config_path, settings.config, fs, clock, out);
+  std::string detail = "no -C option names the configuration file";
+  if (cl.config_path) {
+    code = read_config(*cl.config_path, settings.config, fs, clock, out, reader_watches);
+    detail =
+        code == kConfigCantOpen ? fs.why_not_opened(*cl.config_path, Access::read) : std::string();
+  }
   if (code != kConfigOk) {
-    out << config_message(code) << "\n";
+    settings.failure = ErrorReport{config_message(code), detail};
+    out << message_lines(settings.failure->message, detail);
     settings.exit_code = code;
   }
   out.flush();
@@ -89,7 +107,8 @@ int16_t run_session(Session& session) {
   show_title(session);
 
   if (!allocate_disk_buffer(session)) {
-    report_error(session, "ERROR: Insufficient memory (disk buffer)");
+    report_error(session, "ERROR: Insufficient memory (disk buffer)",
+                 disk_buffer_detail(session.config));
     return kNoDiskBuffer;
   }
   if (!cl.download_spec) {
@@ -124,6 +143,11 @@ int16_t run_session(Session& session) {
   if (session.fs.close_all() != 0) {
     report_error(session, "ERROR: Can't close all open files");
     exit_code = kCantCloseFiles;
+  }
+  if (session.journal != nullptr) {
+    session.journal->write(
+        Journal::Weight::notice,
+        journal_summary_line(session.command_line.node_number, session.tally, exit_code & 0xFF));
   }
   shut_remote_link(session);
   if (session.display) session.display->finish();

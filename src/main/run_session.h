@@ -20,15 +20,19 @@ struct Session;
 // The command line and the configuration it names, read once before the
 // session starts; the configuration is only read after that.
 struct Settings {
-  std::optional<int16_t> exit_code;  // set when the program ends here
+  std::optional<int16_t> exit_code;    // set when the program ends here
+  bool info_request = false;           // --help, --version: no session at all
+  std::optional<ErrorReport> failure;  // what ended it here, for the journal
   CommandLine command_line;
   Config config;
 };
 
 // Answers --help and --version, reads the command line and the
-// configuration file; the messages of a failure go to `out`.
+// configuration file; the messages of a failure, each followed by what to
+// mend, go to `out`. The pause after a warning is only for a reader at the
+// console (`reader_watches`).
 Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& clock,
-                       std::ostream& out);
+                       std::ostream& out, bool reader_watches = true);
 
 // Runs the session's phases in their order on the settings read. Returns
 // the exit code that finish_session ends the program with.

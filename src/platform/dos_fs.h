@@ -123,6 +123,12 @@ class DosFs {
   // Host path of a DOS path (nullopt when its drive does not exist).
   std::optional<std::string> host_path(std::string_view dos_path) const;
 
+  // Why `dos_path` could not be opened (or, with `create`, made) for
+  // `access`, looked at anew after the failure: the host path and the
+  // system's reason ("/bbs/ad.txt: No such file or directory"), the missing
+  // drive, or another holder of the file. For the sysop, not for decisions.
+  std::string why_not_opened(std::string_view dos_path, Access access, bool create = false) const;
+
   // Opens a file. `create` makes a missing file with `create_mode` (applied
   // whatever the umask), `truncate` empties an existing one. A file opened
   // for anything but reading is never reached through a link. A failed open

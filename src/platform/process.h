@@ -50,6 +50,9 @@ class Processes {
                            ConsoleSink* console) {
     return spawn(program, args, console);
   }
+  // Why the last start that gave -1 failed: the system's reason ("No such
+  // file or directory"); empty when it is not known.
+  virtual std::string start_failure() const { return {}; }
 };
 
 class HostProcesses : public Processes {
@@ -67,15 +70,20 @@ class HostProcesses : public Processes {
                    ConsoleSink* console) override;
   // The caller is on standard input/output: the driver is given the line.
   void set_driver_line(const ChildLine& line) { driver_line_ = line; }
+  std::string start_failure() const override { return start_failure_; }
 
  private:
-  // `input_fd` >= 0: the child's standard input.
+  // `input_fd` >= 0: the child's standard input. Keeps the reason of a
+  // failed start.
   int run(const std::string& program, const std::vector<std::string>& args, ConsoleSink* console,
           const ChildLine* line, int input_fd = -1);
+  int start_and_wait(const std::string& program, const std::vector<std::string>& args,
+                     ConsoleSink* console, const ChildLine* line, int input_fd = -1);
 
   int keyboard_fd_;
   std::vector<int> handed_down_;
   std::optional<ChildLine> driver_line_;
+  std::string start_failure_;
 };
 
 }  // namespace trevask

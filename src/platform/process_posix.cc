@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -284,6 +285,21 @@ int HostProcesses::spawn_driver(const std::string& program, const std::vector<st
 
 int HostProcesses::run(const std::string& program, const std::vector<std::string>& args,
                        ConsoleSink* console, const ChildLine* line, int input_fd) {
+  errno = 0;
+  const int code = start_and_wait(program, args, console, line, input_fd);
+  // -1 is no exit code: the start failed (or the wait did), and errno says why.
+  start_failure_ = code != -1   ? std::string()
+                   : errno != 0 ? std::string(std::strerror(errno))
+                                : std::string("it could not be started");
+  return code;
+}
+
+int HostProcesses::start_and_wait(const std::string& program, const std::vector<std::string>& args,
+                                  ConsoleSink* console, const ChildLine* line, int input_fd) {
+  if (program.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   if (console != nullptr) {
     return child::run_on_pty(program, args, *console,
                              {line ? -1 : keyboard_fd_, input_fd, &handed_down_, line});

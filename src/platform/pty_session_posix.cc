@@ -286,11 +286,15 @@ int run_on_pty(const std::string& program, const std::vector<std::string>& args,
   }
   setup.handed_down = run.handed_down;
   const pid_t pid = start_child(program, args, setup);
+  const int start_error = errno;
   // From here the child holds the only handles on its terminal, so that its
   // end shows on the master side.
   pty.slave.reset();
   null_device.reset();
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    errno = start_error;  // why it did not start, for the report
+    return -1;
+  }
 
   ChildGuard guard(pid);
   auto session = std::make_unique<PtyRun>(pty.master.get(), pid, guard, console, keyboard);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "config/config.h"
 #include "platform/drive_map.h"
@@ -12,8 +13,10 @@ namespace {
 
 constexpr std::size_t kRequiredArgs = 3;
 
-// Reads one argument into `command_line`: 0, or the exit code after its message.
-int16_t read_argument(const std::string& arg, CommandLine& command_line, std::ostream& out) {
+// Reads one argument into `command_line`: 0, or the exit code with its
+// message and what was wrong with the argument.
+int16_t read_argument(const std::string& arg, CommandLine& command_line, std::string& message,
+                      std::string& detail) {
   const char option = arg.size() < 2 ? '\0' : dos_upper(arg[1]);
   const std::string value = arg.size() < 2 ? std::string() : arg.substr(2);
   switch (option) {
@@ -42,19 +45,27 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
     case 'N':
       command_line.node_number = read_number(value);
       if (command_line.node_number < 1 || command_line.node_number > 999) {
-        out << "ERROR: Invalid node number '" << command_line.node_number << "'\n";
+        message = "ERROR: Invalid node number '" + std::to_string(command_line.node_number) + "'";
+        detail = "the argument '" + arg + "' gives '" + value +
+                 "'; a node number is a number from 1 to 999";
         return kBadNodeExit;
       }
       break;
     case 'X':
       command_line.fossil_port = read_number(value);
       if (command_line.fossil_port < 0 || command_line.fossil_port > 7) {
-        out << "ERROR: Invalid FOSSIL port number '" << command_line.fossil_port << "'\n";
+        message =
+            "ERROR: Invalid FOSSIL port number '" + std::to_string(command_line.fossil_port) + "'";
+        detail = "the argument '" + arg + "' gives '" + value +
+                 "'; a FOSSIL port is a number from 0 to 7";
         return kBadFossilPortExit;
       }
       break;
     default:
-      out << "ERROR: Invalid command-line parameter\n";
+      message = "ERROR: Invalid command-line parameter";
+      detail = "the argument '" + arg +
+               "' names no option: -C, -F, -T, -N, -P, -X, -S, -E or -U, each with its value "
+               "glued to the letter";
       return kBadParameterExit;
   }
   return 0;
@@ -64,7 +75,7 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
 
 int16_t parse_command_line(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getenv,
-                           CommandLine& command_line, std::ostream& out) {
+                           CommandLine& command_line, std::ostream& out, ErrorReport* failure) {
   command_line = CommandLine{};
   if (const char* dszport = getenv ? getenv("DSZPORT") : nullptr) {
     command_line.port_spec = dszport;
@@ -75,8 +86,12 @@ int16_t parse_command_line(const std::vector<std::string>& args,
     return kUsageExit;
   }
   for (const std::string& arg : args) {
-    if (int16_t code = read_argument(arg, command_line, out); code != 0) {
+    std::string message;
+    std::string detail;
+    if (int16_t code = read_argument(arg, command_line, message, detail); code != 0) {
+      out << message << "\n   " << detail << "\n";
       out.flush();
+      if (failure != nullptr) *failure = {message, detail};
       return code;
     }
   }

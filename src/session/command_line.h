@@ -13,6 +13,14 @@ namespace trevask {
 inline constexpr const char* kProgramVersion = "1.32";
 inline constexpr const char* kVersionSuffix = "";
 
+// An error as the sysop is told it: the message as the program has always
+// worded it, and what to mend (the argument, the path and the system's
+// reason, the setting).
+struct ErrorReport {
+  std::string message;
+  std::string detail;
+};
+
 struct CommandLine {
   std::optional<std::string> config_path;    // -C, upper-cased
   std::optional<std::string> download_spec;  // -F, upper-cased
@@ -29,10 +37,13 @@ struct CommandLine {
 };
 
 // Reads the arguments (program name excluded). Returns 0, or the exit code
-// (99, 101, 117, 125) after printing its message to `out`.
+// (99, 101, 117, 125) after printing its message to `out`, followed by a
+// line that shows the argument and what is wrong with it. `failure`, when
+// given, receives both for the journal (not for the usage text of 99).
 int16_t parse_command_line(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getenv,
-                           CommandLine& command_line, std::ostream& out);
+                           CommandLine& command_line, std::ostream& out,
+                           ErrorReport* failure = nullptr);
 
 void print_usage(std::ostream& out);
 

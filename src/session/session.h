@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "platform/clock.h"
 #include "platform/dos_fs.h"
+#include "platform/journal.h"
 #include "platform/line.h"
 #include "platform/process.h"
 #include "screen/window_kit.h"
@@ -25,6 +26,14 @@ inline constexpr uint8_t kNoLink = 0;
 inline constexpr uint8_t kLinkAsked = 1;  // by COMM_IO, not open yet
 inline constexpr uint8_t kUartOpen = 2;
 inline constexpr uint8_t kFossilOpen = 3;
+
+// What a session did, for its line in the system journal.
+struct SessionTally {
+  int asked = 0;          // entries of the request
+  int staged = 0;         // copied into the work area
+  int changed = 0;        // archives the archiver changed without a failure
+  long lock_wait_ms = 0;  // waited for other nodes' drive locks
+};
 
 struct Session {
   // `config_in` is read before the session starts and is never changed.
@@ -55,6 +64,10 @@ struct Session {
   // Where each reported error is also written when nobody can see the
   // screen (headless, and standard error is not the caller's line).
   std::ostream* error_echo = nullptr;
+  // The system journal, where there is one: every error and the session's
+  // summary line.
+  Journal* journal = nullptr;
+  SessionTally tally;
   // What the top of the program does when INT, TERM or HUP asks the run to
   // stop: clean the work area and end the program with 128 + the signal.
   std::function<void(int signal)> stop_run;
@@ -69,7 +82,19 @@ void stop_if_asked(Session& session);
 bool stop_requested();
 
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends
-// it to the shared log. Always returns.
-void report_error(Session& session, std::string_view message);
+// it to the shared log. Always returns. `detail` says what to mend (the host
+// path and the system's reason, the setting, the program): it goes with the
+// message to the window's bottom line, the error echo and the journal, and
+// the log's entry keeps the message alone. Headless, nothing waits for a
+// reader.
+void report_error(Session& session, std::string_view message, std::string_view detail = {});
+
+// A message as the sysop reads it apart from the windows: the message on its
+// own line, then the detail (if any) indented on the next.
+std::string message_lines(std::string_view message, std::string_view detail);
+// The journal's line for an error: the node, the message, the detail.
+std::string journal_error_line(int node, std::string_view message, std::string_view detail);
+// The journal's line at a session's end.
+std::string journal_summary_line(int node, const SessionTally& tally, int exit_code);
 
 }  // namespace trevask

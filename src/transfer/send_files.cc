@@ -79,6 +79,16 @@ int16_t send_files(Session& session, const FileSpec& new_file_spec) {
   });
   // The driver was ended because the run was asked to stop.
   stop_if_asked(session);
+  if (exit_code == -1) {
+    // The BBS still gets 255, as from a driver that could not start; the
+    // sysop learns which program and why.
+    const std::string name = program.value_or("");
+    report_error(session, "ERROR: Can't start protocol driver '" + name + "'",
+                 program ? "PROT_SEND for protocol " + std::string(1, protocol_letter) + ": '" +
+                               name + "': " + session.processes.start_failure()
+                         : "PROT_SEND for protocol " + std::string(1, protocol_letter) +
+                               " names no program");
+  }
   kit.close(window);
   return static_cast<int16_t>(exit_code);
 }

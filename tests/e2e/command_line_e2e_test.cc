@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/replace_all.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/usage_text.h"
@@ -43,7 +44,26 @@ TEST_P(EarlyExitTest, PrintsItsMessageAndEndsWithItsCode) {
   run.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   testing::ProgramResult result = run_program(run);
   EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
-  EXPECT_EQ(result.output, c.output);
+  std::string output = c.output;
+  testing::replace_all(output, "@ROOT@", dir.path());
+  EXPECT_EQ(result.output, output);
+}
+
+// Each message line as ever, then what to mend (@ROOT@: the test's drive C).
+std::string bad_parameter(const std::string& arg) {
+  return "ERROR: Invalid command-line parameter\n   the argument '" + arg +
+         "' names no option: -C, -F, -T, -N, -P, -X, -S, -E or -U, each with its value glued "
+         "to the letter\n";
+}
+
+std::string cant_open(const std::string& why) {
+  return "ERROR: Can't open configuration file\n   " + why + "\n";
+}
+
+std::string bad_number(const std::string& what, const std::string& number, const std::string& arg,
+                       const std::string& range) {
+  return "ERROR: Invalid " + what + " number '" + number + "'\n   the argument '" + arg +
+         "' gives '" + arg.substr(2) + "'; " + range + "\n";
 }
 
 const std::string kCfg = "-Cc:\\trevask.cfg";
@@ -64,28 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Two arguments are not examined, whether good or bad.
         EarlyExit{"TwoGoodArguments", "", {kCfg, "-FA.ZIP"}, 99, kUsage},
         EarlyExit{"TwoBadArguments", std::nullopt, {"-Q", "-X8"}, 99, kUsage},
-        EarlyExit{"UnknownOption",
-                  "",
-                  {kCfg, "-FA.ZIP", "-Q"},
-                  101,
-                  "ERROR: Invalid command-line parameter\n"},
-        EarlyExit{
-            "LoneHyphen", "", {"-", "-N0", "-X8"}, 101, "ERROR: Invalid command-line parameter\n"},
+        EarlyExit{"UnknownOption", "", {kCfg, "-FA.ZIP", "-Q"}, 101, bad_parameter("-Q")},
+        EarlyExit{"LoneHyphen", "", {"-", "-N0", "-X8"}, 101, bad_parameter("-")},
         EarlyExit{"MissingConfigFile",
                   std::nullopt,
                   {kCfg, "-FA.ZIP", "-TZ"},
                   102,
-                  "ERROR: Can't open configuration file\n"},
+                  cant_open("@ROOT@/TREVASK.CFG: No such file or directory")},
         EarlyExit{"NoConfigOption",
                   "",
                   {"-FA.ZIP", "-TZ", "-N1"},
                   102,
-                  "ERROR: Can't open configuration file\n"},
+                  cant_open("no -C option names the configuration file")},
         EarlyExit{"ConfigIsADirectory",
                   "",
                   {"-Cc:\\adir", "-FA.ZIP", "-TZ"},
                   102,
-                  "ERROR: Can't open configuration file\n"},
+                  cant_open("@ROOT@/adir: Is a directory")},
         EarlyExit{"BadArchiverBlock",
                   "ARCHIVER\nARC_EXT zip\narc_add x\n",
                   {kCfg, "-FA", "-TZ"},
@@ -96,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {kCfg, "-FA", "-TZ"},
                   108,
                   kBadArchiver},
-        // The warning comes first, its pause passes, then the block is refused.
+        // The warning comes first (no pause: nobody is at a console), then the
+        // block is refused.
         EarlyExit{"WarningThenBadArchiver",
                   "FOO bar\nARCHIVER\n\n",
                   {kCfg, "-FA", "-TZ"},
@@ -109,25 +125,29 @@ INSTANTIATE_TEST_SUITE_P(
                   kBadProtocol},
         EarlyExit{
             "UnfinishedProtocolBlock", "PROTOCOL Z\n", {kCfg, "-FA", "-TZ"}, 109, kBadProtocol},
-        EarlyExit{
-            "NodeZero", "", {kCfg, "-FA.ZIP", "-N0"}, 117, "ERROR: Invalid node number '0'\n"},
+        EarlyExit{"NodeZero",
+                  "",
+                  {kCfg, "-FA.ZIP", "-N0"},
+                  117,
+                  bad_number("node", "0", "-N0", "a node number is a number from 1 to 999")},
         EarlyExit{"LaterNodeTooHigh",
                   "",
                   {"-N5", "-N2000", kCfg},
                   117,
-                  "ERROR: Invalid node number '2000'\n"},
+                  bad_number("node", "2000", "-N2000", "a node number is a number from 1 to 999")},
         // The port is checked while the command line is read, before any
         // configuration file is looked for.
         EarlyExit{"FossilPortEight",
                   std::nullopt,
                   {kCfg, "-FA.ZIP", "-X8"},
                   125,
-                  "ERROR: Invalid FOSSIL port number '8'\n"},
-        EarlyExit{"FossilPortNegative",
-                  std::nullopt,
-                  {"-x-1", kCfg, "-FA.ZIP"},
-                  125,
-                  "ERROR: Invalid FOSSIL port number '-1'\n"}),
+                  bad_number("FOSSIL port", "8", "-X8", "a FOSSIL port is a number from 0 to 7")},
+        EarlyExit{
+            "FossilPortNegative",
+            std::nullopt,
+            {"-x-1", kCfg, "-FA.ZIP"},
+            125,
+            bad_number("FOSSIL port", "-1", "-x-1", "a FOSSIL port is a number from 0 to 7")}),
     [](const ::testing::TestParamInfo<EarlyExit>& info) { return info.param.name; });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/caller_line.h"
+#include "support/replace_all.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -378,7 +379,12 @@ TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) 
   };
   const Case cases[] = {
       {"bad port", {"-P3E8,9", "-S38400"}, true, 125, "ERROR: Invalid IRQ number '9'\n"},
-      {"no configuration", {}, false, 102, "ERROR: Can't open configuration file\n"},
+      {"no configuration",
+       {},
+       false,
+       102,
+       "ERROR: Can't open configuration file\n   @ROOT@/c/TREVASK.CFG: No such file or "
+       "directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -392,7 +398,9 @@ TEST(LineE2eCaller, EarlyErrorsAndHeadlessReportsGoToStandardErrorNotTheCaller) 
     Caller caller(line.caller_fd);
     const NodeRun run = node.run(w.args, w.env, line);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.output, c.message);
+    std::string message = c.message;
+    testing::replace_all(message, "@ROOT@", node.dir.path());
+    EXPECT_EQ(run.output, message);
     EXPECT_EQ(caller.finish(), "");
   }
 }

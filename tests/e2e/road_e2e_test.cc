@@ -232,7 +232,7 @@ TEST(RoadE2e, NoReceiverGivesSzFailureCodePassedThrough) {
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
 }
 
-TEST(RoadE2e, DriverThatCannotStartEndsWith255AfterCleanUp) {
+TEST(RoadE2e, DriverThatCannotStartIsReportedAndEndsWith255AfterCleanUp) {
   Road road("trevask-no-such-driver");
   const std::string node_end = road.dir / "line/node2";
   Background line({"socat", "pty,raw,echo=0,link=" + node_end, "SYSTEM:cat >/dev/null"});
@@ -242,7 +242,11 @@ TEST(RoadE2e, DriverThatCannotStartEndsWith255AfterCleanUp) {
   EXPECT_TRUE(testing::file_exists(road.dir / "bbs/TEMP")) << "the files were processed";
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TEMP/WORK2"));
   EXPECT_FALSE(testing::file_exists(road.dir / "bbs/node2/TREVASK.2"));
-  EXPECT_FALSE(testing::file_exists(road.dir / "bbs/TREVASK.LOG")) << "nothing is reported";
+  // Named in the log, so that the sysop who reads it learns why.
+  const std::string log = testing::read_file(road.dir / "bbs/TREVASK.LOG");
+  EXPECT_NE(log.find("\r\n   ERROR: Can't start protocol driver 'trevask-no-such-driver'\r\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -61,34 +61,51 @@ TEST(ParseCommandLine, FewerThanThreeArgumentsGiveTheUsageWithoutBeingExamined) 
   }
 }
 
+// The message as ever, then the argument as given and what is wrong with it.
+std::string bad_parameter(const std::string& arg) {
+  return "ERROR: Invalid command-line parameter\n   the argument '" + arg +
+         "' names no option: -C, -F, -T, -N, -P, -X, -S, -E or -U, each with its value glued "
+         "to the letter\n";
+}
+
+std::string bad_node(const std::string& number, const std::string& arg) {
+  return "ERROR: Invalid node number '" + number + "'\n   the argument '" + arg + "' gives '" +
+         arg.substr(2) + "'; a node number is a number from 1 to 999\n";
+}
+
+std::string bad_fossil(const std::string& number, const std::string& arg) {
+  return "ERROR: Invalid FOSSIL port number '" + number + "'\n   the argument '" + arg +
+         "' gives '" + arg.substr(2) + "'; a FOSSIL port is a number from 0 to 7\n";
+}
+
 TEST(ParseCommandLine, TheFirstBadArgumentEndsTheReadingWithItsCode) {
-  const std::string bad_parameter = "ERROR: Invalid command-line parameter\n";
   struct Case {
     Args args;
     int16_t code;
     std::string out;
   } cases[] = {
-      {{"-Cx", "-Fy", "-Q"}, 101, bad_parameter},
-      {{"-Cx", "-", "-Ty"}, 101, bad_parameter},
-      {{"-Cx", "", "-Ty"}, 101, bad_parameter},
-      {{"C", "-Fy", "-Tz"}, 101, bad_parameter},
-      {{"-Cx", "-Fy", "--N5"}, 101, bad_parameter},
-      {{"-Cx", "-Fy", "-N0"}, 117, "ERROR: Invalid node number '0'\n"},
-      {{"-Cx", "-Fy", "-N1000"}, 117, "ERROR: Invalid node number '1000'\n"},
-      {{"-Cx", "-Fy", "-N-3"}, 117, "ERROR: Invalid node number '-3'\n"},
-      {{"-Cx", "-Fy", "-N"}, 117, "ERROR: Invalid node number '0'\n"},
-      {{"-Cx", "-Fy", "-Nfive"}, 117, "ERROR: Invalid node number '0'\n"},
-      {{"-Cx", "-Fy", "-N70000"}, 117, "ERROR: Invalid node number '4464'\n"},
-      {{"-Cx", "-Fy", "-N40000"}, 117, "ERROR: Invalid node number '-25536'\n"},
-      {{"-Cx", "-Fy", "-X8"}, 125, "ERROR: Invalid FOSSIL port number '8'\n"},
-      {{"-Cx", "-Fy", "-X-1"}, 125, "ERROR: Invalid FOSSIL port number '-1'\n"},
+      {{"-Cx", "-Fy", "-Q"}, 101, bad_parameter("-Q")},
+      {{"-Cx", "-", "-Ty"}, 101, bad_parameter("-")},
+      {{"-Cx", "", "-Ty"}, 101, bad_parameter("")},
+      {{"C", "-Fy", "-Tz"}, 101, bad_parameter("C")},
+      {{"-Cx", "-Fy", "--N5"}, 101, bad_parameter("--N5")},
+      {{"-Cx", "-Fy", "-N0"}, 117, bad_node("0", "-N0")},
+      {{"-Cx", "-Fy", "-N1000"}, 117, bad_node("1000", "-N1000")},
+      {{"-Cx", "-Fy", "-N-3"}, 117, bad_node("-3", "-N-3")},
+      {{"-Cx", "-Fy", "-N"}, 117, bad_node("0", "-N")},
+      // The number read is shown as ever; the argument tells what was given.
+      {{"-Cx", "-Fy", "-Nfive"}, 117, bad_node("0", "-Nfive")},
+      {{"-Cx", "-Fy", "-N70000"}, 117, bad_node("4464", "-N70000")},
+      {{"-Cx", "-Fy", "-N40000"}, 117, bad_node("-25536", "-N40000")},
+      {{"-Cx", "-Fy", "-X8"}, 125, bad_fossil("8", "-X8")},
+      {{"-Cx", "-Fy", "-X-1"}, 125, bad_fossil("-1", "-X-1")},
       // Each check is made as its argument is read: the first bad one decides.
-      {{"-Q", "-N0", "-X8"}, 101, bad_parameter},
-      {{"-N0", "-Q", "-X8"}, 117, "ERROR: Invalid node number '0'\n"},
-      {{"-X8", "-N0", "-Q"}, 125, "ERROR: Invalid FOSSIL port number '8'\n"},
-      {{"-N5", "-N2000", "-X9"}, 117, "ERROR: Invalid node number '2000'\n"},
-      {{"-N2000", "-N5", "-X9"}, 117, "ERROR: Invalid node number '2000'\n"},
-      {{"-X1", "-X12", "-N0"}, 125, "ERROR: Invalid FOSSIL port number '12'\n"},
+      {{"-Q", "-N0", "-X8"}, 101, bad_parameter("-Q")},
+      {{"-N0", "-Q", "-X8"}, 117, bad_node("0", "-N0")},
+      {{"-X8", "-N0", "-Q"}, 125, bad_fossil("8", "-X8")},
+      {{"-N5", "-N2000", "-X9"}, 117, bad_node("2000", "-N2000")},
+      {{"-N2000", "-N5", "-X9"}, 117, bad_node("2000", "-N2000")},
+      {{"-X1", "-X12", "-N0"}, 125, bad_fossil("12", "-X12")},
   };
   for (const Case& c : cases) {
     Parsed p = parse(c.args);

@@ -152,6 +152,65 @@ TEST(ReportError, LockedLogGivesThreeAttemptsAndTheExtraLines) {
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), "older entry\r\n");
 }
 
+struct RecordingJournal : Journal {
+  void write(Weight weight, std::string_view text) override {
+    lines.push_back((weight == Weight::error ? "E " : "N ") + std::string(text));
+  }
+  std::vector<std::string> lines;
+};
+
+// The detail goes to the window's bottom line and the journal; the log's
+// entry keeps its two lines.
+TEST(ReportError, DetailGoesToTheWindowAndTheJournalAndTheLogKeepsItsForm) {
+  TestSession t;
+  RecordingJournal journal;
+  t.session().journal = &journal;
+  t.session().command_line.node_number = 5;
+  t.config().log_file = "C:\\ERR.LOG";
+  report_error(t.session(), "ERROR: Archiver failed to insert BBS ad in 'A.ZIP'",
+               "BBS_AD_FILE /bbs/ad.txt: No such file or directory");
+
+  EXPECT_EQ(t.kit().screen().text(14, 10, 68),
+            "\xC4\xC4\xC4 BBS_AD_FILE /bbs/ad.txt: No such file or directory \xC4\xC4\xC4\xC4");
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                               "E node 5: ERROR: Archiver failed to insert BBS ad in 'A.ZIP' -- "
+                               "BBS_AD_FILE /bbs/ad.txt: No such file or directory"}));
+  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+            entry("07-04-95 14:03:22", 5, "ERROR: Archiver failed to insert BBS ad in 'A.ZIP'"));
+}
+
+// Nobody at the screen: no tone and no pause to read by, while the log's
+// tries, which wait for the other nodes, still wait. The log's own failure
+// is told with the file and why.
+TEST(ReportError, HeadlessWaitsOnlyForTheOtherNodesAndTellsWhyTheLogFailed) {
+  TestSession t;
+  t.config().log_file = "C:\\ERR.LOG";
+  testing::write_file(t.dir() / "c/ERR.LOG", "");
+  const int holder = open((t.dir() / "c/ERR.LOG").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  WindowKit headless(t.clock(), nullptr);
+  HostProcesses processes;
+  Session session(t.fs(), t.clock(), processes, headless, t.config());
+  std::ostringstream echo;
+  RecordingJournal journal;
+  session.error_echo = &echo;
+  session.journal = &journal;
+
+  report_error(session, "ERROR: No transfer protocol specified");
+  close(holder);
+
+  EXPECT_EQ(t.clock().delays, (std::vector<int>{500, 500, 500}));
+  const std::string why =
+      t.dir() / "c/ERR.LOG" + ": in use by another process, which holds it against this open";
+  EXPECT_EQ(
+      echo.str(),
+      "ERROR: No transfer protocol specified\nERROR: Can't open/lock log file\n   " + why + "\n");
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"E node 0: ERROR: No transfer protocol specified",
+                                      "E node 0: ERROR: Can't open/lock log file -- " + why}));
+}
+
 // Nodes appending at the same moment: every entry arrives whole.
 TEST(ReportError, ConcurrentNodesLoseNoEntry) {
   TestSession t;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,13 +94,32 @@ TEST(SendFiles, DriverExitCodeIsPassedThrough) {
   }
 }
 
-TEST(SendFiles, DriverThatCannotStartGivesMinusOne) {
-  const char* commands[] = {"/nonexistent/driver @FILE@", "trevask-no-such-driver @FILE@"};
-  for (const char* command : commands) {
+TEST(SendFiles, DriverThatCannotStartGivesMinusOneAndIsReportedByNameAndReason) {
+  struct Case {
+    std::string command;
+    std::string program;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/driver @FILE@", "/nonexistent/driver", "No such file or directory"},
+      {"trevask-no-such-driver @FILE@", "trevask-no-such-driver", "No such file or directory"},
+      {"", "", nullptr},                                 // a PROT_SEND of blanks names no program
+      {"@SELF@ @FILE@", "@SELF@", "Permission denied"},  // there, without its run bit
+  };
+  for (Case& c : cases) {
     TestSession t;
-    t.config().protocols = {protocol('Z', command)};
-    EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), -1) << command;
-    EXPECT_EQ(t.clock().elapsed_ms, 0) << "nothing is reported";
+    std::ostringstream echo;
+    t.session().error_echo = &echo;
+    if (c.program == "@SELF@") {
+      c.program = t.dir() / "driver";
+      testing::write_file(c.program, "#!/bin/sh\nexit 0\n");
+      c.command = c.program + " @FILE@";
+    }
+    t.config().protocols = {protocol('Z', c.command)};
+    EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), -1) << c.command;
+    const std::string expected =
+        "ERROR: Can't start protocol driver '" + c.program + "'\n   PROT_SEND for protocol Z" +
+        (c.reason ? ": '" + c.program + "': " + c.reason : std::string(" names no program")) + "\n";
+    EXPECT_EQ(echo.str(), expected);
   }
 }
 
