@@ -93,6 +93,63 @@ int unicode_to_cp437(char32_t code_point) {
   return it == table.end() ? -1 : it->second;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` and
+// the code point it stands for; 0 when none starts there (a lone byte, an
+// overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
+  const auto byte = [&text](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(0);
+  std::size_t length = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const uint8_t next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string screen_text(std::string_view text, bool utf8) {
+  if (!utf8) return std::string(text);
+  std::string cells;
+  cells.reserve(text.size());
+  while (!text.empty()) {
+    char32_t code_point = 0;
+    const std::size_t length = utf8_sequence(text, code_point);
+    if (length == 0) {
+      cells += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    const int ch = code_point < 0xA0 ? -1 : unicode_to_cp437(code_point);
+    cells += ch < 0 ? '?' : static_cast<char>(ch);
+    text.remove_prefix(length);
+  }
+  return cells;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

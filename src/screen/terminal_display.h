@@ -17,6 +17,7 @@ class TerminalDisplay : public Display {
   void clear() override;
   void show(const Framebuffer& frame) override;
   void bell() override;
+  bool utf8() const override { return terminal_.utf8(); }
   // At the program's end: colours reset and the cursor on the line below the
   // screen, so that the shell's prompt leaves the windows standing. Nothing
   // when the screen was never drawn (the early exits print to the console).

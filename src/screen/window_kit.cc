@@ -1,6 +1,7 @@
 #include "screen/window_kit.h"
 
 #include "screen/capture_sink.h"
+#include "screen/cp437.h"
 #include "screen/kit_model.h"
 #include "screen/kit_text.h"
 
@@ -14,6 +15,10 @@ constexpr int kTickTenthsOfMs = 10000 * 10 / 182;
 
 struct WindowKit::State {
   State(Clock& clock_in, Display* display) : clock(clock_in), model(display), display(display) {}
+  // A text of ours as the screen's cells hold it.
+  std::string cells(std::string_view text) const {
+    return screen_text(text, display != nullptr && display->utf8());
+  }
   Clock& clock;
   KitModel model;
   Display* display;
@@ -38,28 +43,28 @@ int WindowKit::open(Rect rect, uint8_t frame_attr, uint8_t text_attr) {
 
 void WindowKit::set_title(int handle, std::string_view title, TitlePlace place, uint8_t attr) {
   if (Layer* w = state_->model.find(handle)) {
-    draw_title(state_->model, *w, title, place, attr);
+    draw_title(state_->model, *w, state_->cells(title), place, attr);
     state_->model.flush();
   }
 }
 
 void WindowKit::set_footer(int handle, std::string_view text, uint8_t attr) {
   if (Layer* w = state_->model.find(handle)) {
-    draw_footer(state_->model, *w, text, attr);
+    draw_footer(state_->model, *w, state_->cells(text), attr);
     state_->model.flush();
   }
 }
 
 void WindowKit::write_centred(int handle, std::string_view text) {
   if (Layer* w = state_->model.find(handle)) {
-    write_centred_text(state_->model, *w, text);
+    write_centred_text(state_->model, *w, state_->cells(text));
     state_->model.flush();
   }
 }
 
 void WindowKit::print(int handle, std::string_view text) {
   if (Layer* w = state_->model.find(handle)) {
-    print_text(state_->model, *w, text);
+    print_text(state_->model, *w, state_->cells(text));
     state_->model.flush();
   }
 }

@@ -26,6 +26,9 @@ class Display {
   virtual void bell() = 0;
   // The program ends: leave the terminal so that the windows stay visible.
   virtual void finish() {}
+  // Whether the console reads UTF-8: our texts' UTF-8 names are then shown
+  // as such.
+  virtual bool utf8() const { return false; }
 };
 
 // A rectangle, frame included: rows and columns counted from 0.

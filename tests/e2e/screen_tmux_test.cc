@@ -197,6 +197,36 @@ TEST(ScreenTmuxExit, LockLinesTopKeepsTheWindowsWhereTheyStand) {
   EXPECT_EQ(screen.text(24, 0, 79), "PROMPT" + std::string(74, ' ')) << capture;
 }
 
+// A host file name in UTF-8 shows as the host shows it on a UTF-8 console,
+// and as its code page 437 bytes (in their ASCII stand-ins) on any other.
+TEST(ScreenTmuxNames, Utf8NameShowsAsUtf8OnlyOnAUtf8Console) {
+  struct Case {
+    const char* locale;
+    std::string name;  // as the error window shows it
+  } cases[] = {{"C.UTF-8", "CAFé.ZIP"}, {"C", "CAF+?.ZIP"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TempDir dir;
+    testing::write_file(dir / "trevask.cfg", "PROC_DRIVE C\nWORK_DIR C:\\W\\\n");
+    // No such file: its copy fails, and the error window names it.
+    testing::write_file(dir / "run.sh", run_script(dir, c.locale, "x50",
+                                                   "-CC:\\\\TREVASK.CFG '-FC:\\Café.zip' -TZ -N7"));
+    Tmux tmux(kTallTerminal);
+    tmux.start("sh " + shell_quote(dir / "run.sh"));
+    const std::string capture = capture_after_the_run(tmux, dir);
+    ASSERT_TRUE(testing::file_exists(dir / "exit.txt")) << capture;
+    EXPECT_EQ(testing::read_file(dir / "exit.txt"), "200\n");
+    VtScreen screen = parse_capture(capture, kTallTerminal);
+    // 34 cells before the name and 1 after it, centred in 59 columns.
+    const int cells = 35 + (c.name == "CAFé.ZIP" ? 8 : 9);
+    const int left = (59 - cells) / 2;
+    EXPECT_EQ(screen.text(12, 10, 68), std::string(left, ' ') +
+                                           "ERROR: Can't copy requested file '" + c.name + "'" +
+                                           std::string(59 - left - cells, ' '))
+        << capture;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screen, ScreenTmuxTest,
     ::testing::Values(TmuxCase{"DefaultRowsUtf8", "", "C.UTF-8", 1, "┌", "┐", "─"},

@@ -39,6 +39,8 @@ class RecordingDisplay : public Display {
     for (int row = 0; row < Framebuffer::kRows; ++row) lines_.insert(frame.text(row));
   }
   void bell() override { ++bells; }
+  bool utf8() const override { return utf8_console; }
+  bool utf8_console = false;
 
   // Whether any screen line shown so far held `text`.
   bool seen(std::string_view text) const {
