@@ -63,10 +63,9 @@ Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& c
     return settings;
   }
   CommandLine& cl = settings.command_line;
-  ErrorReport failure;
-  if (int16_t code = parse_command_line(args, std::getenv, cl, out, &failure); code != 0) {
+  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) {
     settings.exit_code = code;
-    if (!failure.message.empty()) settings.failure = failure;
+    settings.failure = cl.failure;
     return settings;
   }
 

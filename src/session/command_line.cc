@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "config/config.h"
 #include "platform/drive_map.h"
@@ -13,10 +14,17 @@ namespace {
 
 constexpr std::size_t kRequiredArgs = 3;
 
-// Reads one argument into `command_line`: 0, or the exit code with its
+// Ends the reading: the message, then what was wrong with the argument.
+int16_t refuse(CommandLine& command_line, std::ostream& out, int16_t code, std::string message,
+               std::string detail) {
+  out << message << "\n   " << detail << "\n";
+  command_line.failure = ErrorReport{std::move(message), std::move(detail)};
+  return code;
+}
+
+// Reads one argument into `command_line`: 0, or the exit code after its
 // message and what was wrong with the argument.
-int16_t read_argument(const std::string& arg, CommandLine& command_line, std::string& message,
-                      std::string& detail) {
+int16_t read_argument(const std::string& arg, CommandLine& command_line, std::ostream& out) {
   const char option = arg.size() < 2 ? '\0' : dos_upper(arg[1]);
   const std::string value = arg.size() < 2 ? std::string() : arg.substr(2);
   switch (option) {
@@ -45,28 +53,28 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::st
     case 'N':
       command_line.node_number = read_number(value);
       if (command_line.node_number < 1 || command_line.node_number > 999) {
-        message = "ERROR: Invalid node number '" + std::to_string(command_line.node_number) + "'";
-        detail = "the argument '" + arg + "' gives '" + value +
-                 "'; a node number is a number from 1 to 999";
-        return kBadNodeExit;
+        return refuse(
+            command_line, out, kBadNodeExit,
+            "ERROR: Invalid node number '" + std::to_string(command_line.node_number) + "'",
+            "the argument '" + arg + "' gives '" + value +
+                "'; a node number is a number from 1 to 999");
       }
       break;
     case 'X':
       command_line.fossil_port = read_number(value);
       if (command_line.fossil_port < 0 || command_line.fossil_port > 7) {
-        message =
-            "ERROR: Invalid FOSSIL port number '" + std::to_string(command_line.fossil_port) + "'";
-        detail = "the argument '" + arg + "' gives '" + value +
-                 "'; a FOSSIL port is a number from 0 to 7";
-        return kBadFossilPortExit;
+        return refuse(
+            command_line, out, kBadFossilPortExit,
+            "ERROR: Invalid FOSSIL port number '" + std::to_string(command_line.fossil_port) + "'",
+            "the argument '" + arg + "' gives '" + value +
+                "'; a FOSSIL port is a number from 0 to 7");
       }
       break;
     default:
-      message = "ERROR: Invalid command-line parameter";
-      detail = "the argument '" + arg +
-               "' names no option: -C, -F, -T, -N, -P, -X, -S, -E or -U, each with its value "
-               "glued to the letter";
-      return kBadParameterExit;
+      return refuse(command_line, out, kBadParameterExit, "ERROR: Invalid command-line parameter",
+                    "the argument '" + arg +
+                        "' names no option: -C, -F, -T, -N, -P, -X, -S, -E or -U, each with its "
+                        "value glued to the letter");
   }
   return 0;
 }
@@ -75,7 +83,7 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::st
 
 int16_t parse_command_line(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getenv,
-                           CommandLine& command_line, std::ostream& out, ErrorReport* failure) {
+                           CommandLine& command_line, std::ostream& out) {
   command_line = CommandLine{};
   if (const char* dszport = getenv ? getenv("DSZPORT") : nullptr) {
     command_line.port_spec = dszport;
@@ -86,12 +94,8 @@ int16_t parse_command_line(const std::vector<std::string>& args,
     return kUsageExit;
   }
   for (const std::string& arg : args) {
-    std::string message;
-    std::string detail;
-    if (int16_t code = read_argument(arg, command_line, message, detail); code != 0) {
-      out << message << "\n   " << detail << "\n";
+    if (int16_t code = read_argument(arg, command_line, out); code != 0) {
       out.flush();
-      if (failure != nullptr) *failure = {message, detail};
       return code;
     }
   }

@@ -34,16 +34,17 @@ struct CommandLine {
   std::optional<std::string> dte_speed;      // -S
   std::optional<std::string> carrier_speed;  // -E
   std::optional<std::string> upload_dir;     // -U
+  // The argument that ended the reading, and why: for the journal.
+  std::optional<ErrorReport> failure;
 };
 
 // Reads the arguments (program name excluded). Returns 0, or the exit code
 // (99, 101, 117, 125) after printing its message to `out`, followed by a
-// line that shows the argument and what is wrong with it. `failure`, when
-// given, receives both for the journal (not for the usage text of 99).
+// line that shows the argument and what is wrong with it (both also kept
+// in `failure`; the usage text of 99 is no such error).
 int16_t parse_command_line(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getenv,
-                           CommandLine& command_line, std::ostream& out,
-                           ErrorReport* failure = nullptr);
+                           CommandLine& command_line, std::ostream& out);
 
 void print_usage(std::ostream& out);
 
