@@ -10,7 +10,7 @@ namespace {
 std::vector<std::string> arguments_of(const ArgVector& command) {
   std::vector<std::string> args;
   for (const std::string& argument : command.args) {
-    if (argument.empty() || args.size() == kMaxArgs) break;
+    if (argument.empty()) break;
     args.push_back(argument);
   }
   return args;

@@ -72,7 +72,7 @@ std::string command_processor_line(const ArgVector& vector, const std::vector<in
                                    const InputPath& input_path) {
   LineBuilder line(input_path);
   if (vector.program) line.configured(*vector.program);
-  for (std::size_t i = 0; i < vector.args.size() && i < kMaxArgs; ++i) {
+  for (std::size_t i = 0; i < vector.args.size(); ++i) {
     const std::string& argument = vector.args[i];
     if (argument.empty()) break;
     const int index = static_cast<int>(i) + 1;

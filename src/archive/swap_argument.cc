@@ -3,7 +3,7 @@
 namespace trevask {
 
 int swap_argument(ArgVector& vector, std::string_view macro, const std::string& replacement) {
-  for (std::size_t i = 0; i < vector.args.size() && i < kMaxArgs; ++i) {
+  for (std::size_t i = 0; i < vector.args.size(); ++i) {
     std::string& argument = vector.args[i];
     if (argument.empty()) return 0;
     if (!argument.starts_with(macro)) continue;

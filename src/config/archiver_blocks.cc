@@ -19,14 +19,17 @@ constexpr int kArchiverBlockLines = 4;
 
 // Stores one line of an ARCHIVER block; false when its key is not one of the
 // four sub-keys (which are written in capitals).
-bool store_archiver_line(const KeyValue& line, ArchiverDef& def) {
+bool store_archiver_line(const KeyValue& line, int number, ArchiverDef& def) {
   if (line.key == "ARC_EXT") {
     def.type = cut(upper_case(line.value), 3);
     def.known_type = is_known_archive_type(def.type);
+    def.type_line = number;
   } else if (line.key == "ARC_ADD") {
-    def.add_command = cut(line.value, kPromptFieldWidth);
+    def.add_command = line.value;
+    def.add_line = number;
   } else if (line.key == "ARC_COMMENT") {
-    def.comment_command = cut(line.value, kPromptFieldWidth);
+    def.comment_command = line.value;
+    def.comment_line = number;
   } else if (line.key == "ARC_ERR") {
     def.success_code = read_number(line.value);
   } else {
@@ -37,8 +40,9 @@ bool store_archiver_line(const KeyValue& line, ArchiverDef& def) {
 
 }  // namespace
 
-int16_t read_archiver_block(LineReader& reader, Config& config) {
+int16_t read_archiver_block(LineReader& reader, int opening_line, Config& config) {
   ArchiverDef def;
+  def.line = opening_line;
   std::string line;
   for (int i = 0; i < kArchiverBlockLines; ++i) {
     switch (reader.next(line)) {
@@ -47,17 +51,24 @@ int16_t read_archiver_block(LineReader& reader, Config& config) {
       case LineResult::end:
         return kConfigBadArchiver;  // the file ended inside the block
       case LineResult::line:
-        if (!store_archiver_line(split_key_value(line), def)) return kConfigBadArchiver;
+        if (!store_archiver_line(split_key_value(line), reader.line_number(), def)) {
+          return kConfigBadArchiver;
+        }
         break;
     }
   }
   // A block beyond the table's room has been checked; it is not kept.
-  if (config.archivers.size() < kMaxArchivers) config.archivers.push_back(std::move(def));
+  if (config.archivers.size() < kMaxArchivers) {
+    config.archivers.push_back(std::move(def));
+  } else {
+    config.sources.dropped_blocks.push_back({def.line, "ARCHIVER"});
+  }
   return kConfigOk;
 }
 
 int16_t read_protocol_block(LineReader& reader, std::string_view value, Config& config) {
   ProtocolDef def;
+  def.line = reader.line_number();
   if (!value.empty()) def.letter = upper_case(value.substr(0, 1))[0];
   std::string line;
   switch (reader.next(line)) {
@@ -70,8 +81,13 @@ int16_t read_protocol_block(LineReader& reader, std::string_view value, Config& 
   }
   KeyValue send = split_key_value(line);
   if (send.key != "PROT_SEND") return kConfigBadProtocol;
-  def.send_command = cut(send.value, kSendCommandWidth);
-  if (config.protocols.size() < kMaxProtocols) config.protocols.push_back(std::move(def));
+  def.send_command = send.value;
+  def.send_line = reader.line_number();
+  if (config.protocols.size() < kMaxProtocols) {
+    config.protocols.push_back(std::move(def));
+  } else {
+    config.sources.dropped_blocks.push_back({def.line, "PROTOCOL"});
+  }
   return kConfigOk;
 }
 

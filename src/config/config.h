@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,20 +19,24 @@ namespace trevask {
 class Clock;
 class DosFs;
 
-// Field widths: longer values are cut to these without a message.
+// The widths the DOS program gave its fields. A cut path names another file
+// and a cut command is another command, so paths and commands are kept
+// whole; only a prompt sent as text is still cut to its width, as the
+// caller saw it. The others remain to tell the sysop which values an old
+// installation would have cut.
 inline constexpr std::size_t kPathFieldWidth = 40;     // WORK_DIR, LOG_FILE, BBS_AD_FILE
 inline constexpr std::size_t kPromptFieldWidth = 79;   // prompts, archiver commands
 inline constexpr std::size_t kSendCommandWidth = 119;  // PROT_SEND
-inline constexpr std::size_t kMaxArgs = 20;
+inline constexpr std::size_t kMaxArgs = 20;            // a command's arguments
 inline constexpr std::size_t kMaxArchivers = 10;
 inline constexpr std::size_t kMaxProtocols = 15;
 inline constexpr std::size_t kMaxLockGroups = 26;
 inline constexpr std::size_t kMaxDriveLetters = 26;
 
-// A command split at blanks and tabs into its program and up to 20 arguments.
+// A command split at blanks and tabs into its program and its arguments.
 struct ArgVector {
   std::optional<std::string> program;  // none when the command is empty
-  std::vector<std::string> args;       // at most kMaxArgs
+  std::vector<std::string> args;
   bool operator==(const ArgVector&) const = default;
 };
 
@@ -43,12 +49,36 @@ struct ArchiverDef {
   ArgVector add_vector;
   ArgVector comment_vector;
   bool comment_direct = false;
+  // Lines of the file: the block's ARCHIVER line and the sub-keys (0: absent).
+  int line = 0;
+  int type_line = 0;
+  int add_line = 0;
+  int comment_line = 0;
 };
 
 struct ProtocolDef {
   char letter = 0;
   std::string send_command;
   ArgVector send_vector;
+  int line = 0;       // the PROTOCOL line
+  int send_line = 0;  // the PROT_SEND line
+};
+
+// Where a setting was read: its line in the file and its value as written.
+struct SettingSource {
+  int line = 0;
+  std::string written;
+  bool operator==(const SettingSource&) const = default;
+};
+
+// What a run does not use but the sysop's check of the file needs: where
+// each value came from, and what was read but not kept.
+struct ConfigSources {
+  // Each plain key (upper-cased) as its last line set it.
+  std::map<std::string, SettingSource, std::less<>> keys;
+  std::vector<SettingSource> unknown_keys;    // `written` is the key
+  std::vector<SettingSource> dropped_blocks;  // beyond a table's room; `written` is the key
+  int failed_line = 0;                        // the line a malformed block was refused at
 };
 
 struct Config {
@@ -69,6 +99,7 @@ struct Config {
   std::string abort_prompt;
   std::vector<ArchiverDef> archivers;  // archiver_count is its size
   std::vector<ProtocolDef> protocols;  // protocol_count is its size
+  ConfigSources sources;
 };
 
 inline constexpr int16_t kConfigOk = 0;

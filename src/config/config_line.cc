@@ -64,6 +64,8 @@ LineResult LineReader::next(std::string& line_out) {
   // it meets the end with nothing in hand.
   if (hit_end && !got) return LineResult::end;
   if (!got) return LineResult::error;
+  if (at_line_start_) ++line_number_;
+  at_line_start_ = !piece.empty() && piece.back() == '\n';
   // The line is a zero-terminated text: whatever follows a NUL is not part of it.
   std::size_t nul = piece.find('\0');
   if (nul != std::string::npos) piece.resize(nul);

@@ -36,15 +36,20 @@ class LineReader {
   explicit LineReader(DosFile& file) : file_(file) {}
   // On `line`, `line_out` holds the trimmed line.
   LineResult next(std::string& line_out);
+  // The file's line the last piece came from, counted from 1: the pieces of
+  // a line longer than the reader takes share its number.
+  int line_number() const { return line_number_; }
 
  private:
   DosFile& file_;
+  int line_number_ = 0;
+  bool at_line_start_ = true;
 };
 
 // Read the rest of a block whose opening line has just been read. 0, or
 // 108/109 for a malformed or unfinished block, or 102 when the file could not
 // be read. A block beyond the table's room is checked but not stored.
-int16_t read_archiver_block(LineReader& reader, Config& config);
+int16_t read_archiver_block(LineReader& reader, int opening_line, Config& config);
 int16_t read_protocol_block(LineReader& reader, std::string_view value, Config& config);
 
 // Splits every stored command into its vector, once the file has been read.

@@ -22,27 +22,26 @@ bool first_is(std::string_view value, char upper) {
   return !value.empty() && dos_upper(value[0]) == upper;
 }
 
-std::string path_value(std::string_view value) {
-  return config_detail::cut(path_as_given(value), kPathFieldWidth);
-}
-
+// A prompt that names its text file ("%" and a path) is a path, kept whole;
+// one sent as it is keeps the width the caller always saw.
 std::string prompt_value(std::string_view value) {
+  if (!value.empty() && value.front() == '%') return std::string(value);
   return config_detail::cut(value, kPromptFieldWidth);
 }
 
 // Stores a plain key's value; false when the key is not one of them.
 bool store_key(const std::string& key, const std::string& value, Config& config) {
   if (key == "WORK_DIR") {
-    config.work_dir = path_value(value);
+    config.work_dir = path_as_given(value);
   } else if (key == "DISK_BUFFER") {
     config.disk_buffer_size = static_cast<uint16_t>(read_number(value));
   } else if (key == "LOG_FILE") {
-    config.log_file = path_value(value);
+    config.log_file = path_as_given(value);
   } else if (key == "LOCK_LINES") {
     if (first_is(value, 'T')) config.screen_base_row = 2;
     if (first_is(value, 'B')) config.screen_base_row = 0;
   } else if (key == "BBS_AD_FILE") {
-    config.bbs_ad_file = path_value(value);
+    config.bbs_ad_file = path_as_given(value);
   } else if (key == "COMMENT_ARC") {
     if (first_is(value, 'Y')) config.comment_archives = true;
   } else if (key == "PROC_DRIVE") {
@@ -90,16 +89,23 @@ int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostrea
     if (entry.key.empty() || entry.key[0] == ';') continue;
     const std::string key = upper_case(entry.key);
     int16_t code = kConfigOk;
+    const int number = reader.line_number();
     if (key == "ARCHIVER") {
-      code = config_detail::read_archiver_block(reader, config);
+      code = config_detail::read_archiver_block(reader, number, config);
     } else if (key == "PROTOCOL") {
       code = config_detail::read_protocol_block(reader, entry.value, config);
-    } else if (!store_key(key, entry.value, config)) {
+    } else if (store_key(key, entry.value, config)) {
+      config.sources.keys[key] = {number, entry.value};
+    } else {
+      config.sources.unknown_keys.push_back({number, key});
       out << "WARNING: Unknown configuration parameter '" << key << "'\n\n" << std::flush;
       // Time to read the warning, for a person at the console only.
       if (reader_watches) clock.delay(kUnknownKeyPauseMs);
     }
-    if (code != kConfigOk) return code;
+    if (code != kConfigOk) {
+      config.sources.failed_line = reader.line_number();
+      return code;
+    }
   }
 }
 

@@ -18,10 +18,8 @@ ArgVector split_command(std::string_view command) {
     std::string token(command.substr(pos, end - pos));
     if (!vector.program) {
       vector.program = std::move(token);
-    } else if (vector.args.size() < kMaxArgs) {
-      vector.args.push_back(std::move(token));
     } else {
-      break;  // tokens past the twentieth argument are dropped
+      vector.args.push_back(std::move(token));
     }
     pos = end;
   }

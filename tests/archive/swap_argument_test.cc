@@ -24,6 +24,11 @@ TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacro) {
   twenty.push_back("@FILE@");
   std::vector<std::string> twenty_swapped = twenty;
   twenty_swapped.back() = path;
+  std::vector<std::string> past_twenty = twenty;
+  past_twenty.back() = "-y";
+  past_twenty.insert(past_twenty.end(), {"-z", "@FILE@"});
+  std::vector<std::string> past_twenty_swapped = past_twenty;
+  past_twenty_swapped.back() = path;
   const SwapCase cases[] = {
       {"in place", {"-a", "@ARCHIVE@", "@FILE@"}, "@ARCHIVE@", {"-a", path, "@FILE@"}, 2},
       {"replaced whole", {"@ARCHIVE@.OLD"}, "@ARCHIVE@", {path}, 1},
@@ -37,6 +42,7 @@ TEST(SwapArgument, ReplacesTheFirstArgumentThatBeginsWithTheMacro) {
        0},
       {"no arguments", {}, "@ARCHIVE@", {}, 0},
       {"the twentieth", twenty, "@FILE@", twenty_swapped, 20},
+      {"past the twentieth", past_twenty, "@FILE@", past_twenty_swapped, 22},
   };
   for (const SwapCase& c : cases) {
     SCOPED_TRACE(c.label);

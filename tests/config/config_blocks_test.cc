@@ -85,7 +85,10 @@ TEST(ArchiverBlock, ARepeatedSubKeyWinsAndLeavesAnotherMissing) {
   EXPECT_EQ(def.comment_vector, ArgVector{});
 }
 
-TEST(ArchiverBlock, CommandsAreCutTo79CharactersBeforeTheyAreSplit) {
+// A cut command would run another command: the line is kept whole, however
+// long, with every argument, and a "<" far along still sends the comment
+// command through the command processor.
+TEST(ArchiverBlock, CommandsAreKeptWholeBeforeTheyAreSplit) {
   ConfigFixture f;
   const std::string add = "ADDER " + std::string(70, 'a') + " extra-token";
   const std::string comment = "CMT" + std::string(75, ' ') + "x<y";
@@ -93,12 +96,11 @@ TEST(ArchiverBlock, CommandsAreCutTo79CharactersBeforeTheyAreSplit) {
                    "\nARC_ERR 0\n"),
             kConfigOk);
   const ArchiverDef& def = f.config.archivers.at(0);
-  EXPECT_EQ(def.add_command, add.substr(0, 79));
-  EXPECT_EQ(def.add_vector.args, (Args{std::string(70, 'a'), "ex"}));
-  // The "<" lies past the cut, so the comment program is started directly.
-  EXPECT_EQ(def.comment_command, comment.substr(0, 79));
-  EXPECT_TRUE(def.comment_direct);
-  EXPECT_EQ(def.comment_vector.args, (Args{"x"}));
+  EXPECT_EQ(def.add_command, add);
+  EXPECT_EQ(def.add_vector.args, (Args{std::string(70, 'a'), "extra-token"}));
+  EXPECT_EQ(def.comment_command, comment);
+  EXPECT_FALSE(def.comment_direct);
+  EXPECT_EQ(def.comment_vector.args, (Args{"x<y"}));
 }
 
 // Reads `block` between two good lines and after it a line that would warn:
@@ -149,8 +151,8 @@ TEST(ProtocolBlock, LetterAndSendCommand) {
   EXPECT_EQ(def.send_vector.args, (Args{"@PORT@", "@SPEED@", "@FILE@"}));
 }
 
-TEST(ProtocolBlock, LetterRulesAndTheCutAt119) {
-  const std::string long_command = "DRV " + std::string(120, 'q');
+TEST(ProtocolBlock, LetterRulesAndTheWholeCommand) {
+  const std::string long_command = "DRV " + std::string(120, 'q') + " /a/long/path/@FILE@";
   struct Case {
     std::string file;
     char letter;
@@ -161,7 +163,7 @@ TEST(ProtocolBlock, LetterRulesAndTheCutAt119) {
       {"PROTOCOL \t y\nPROT_SEND \t s  t\n", 'Y', "s  t"},
       {"PROTOCOL 1\nPROT_SEND s\n", '1', "s"},
       {"PROTOCOL \xe4\nPROT_SEND s\n", '\xe4', "s"},
-      {"PROTOCOL x\nPROT_SEND " + long_command + "\n", 'X', long_command.substr(0, 119)},
+      {"PROTOCOL x\nPROT_SEND " + long_command + "\n", 'X', long_command},
       {"PROTOCOL x\nPROT_SEND\n", 'X', ""},
   };
   for (const Case& c : cases) {
@@ -240,15 +242,15 @@ TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
   }
 }
 
-TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepTheFirstTwenty) {
+TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepThemAll) {
   std::string command = "SENDER";
   for (int i = 1; i <= 24; ++i) command.append(" ").append(std::to_string(i));
   ConfigFixture f;
   ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND " + command + "\n"), kConfigOk);
   const ArgVector& v = f.config.protocols.at(0).send_vector;
-  ASSERT_EQ(v.args.size(), kMaxArgs);
+  ASSERT_EQ(v.args.size(), 24u);
   EXPECT_EQ(v.args.front(), "1");
-  EXPECT_EQ(v.args.back(), "20");
+  EXPECT_EQ(v.args.back(), "24");
 }
 
 // A block that ends the file without a line end is finished like any other.

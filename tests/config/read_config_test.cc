@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "config/config_lines.h"
 #include "config_fixture.h"
 
 namespace trevask {
@@ -118,13 +119,16 @@ const Field abort_prompt = [](const Config& c) { return c.abort_prompt; };
 TEST(ReadConfig, EachKeyStoresItsValue) {
   const std::string chars45 = "c:\\abcdefghij\\abcdefghij\\abcdefghij\\abcdefg";
   const std::string chars85(85, 'p');
+  const std::string host45 = "/srv/bbs/a-rather-long-directory-name/Trevask.log";
   struct Case {
     std::string file;
     const Field& field;
     std::string expected;
   } cases[] = {
       {"work_dir c:\\cdwork\\\n", work_dir, "C:\\CDWORK\\"},
-      {"WORK_DIR " + chars45 + "\n", work_dir, upper_case(chars45.substr(0, 40))},
+      {"WORK_DIR " + chars45 + "\n", work_dir, upper_case(chars45)},
+      {"LOG_FILE " + host45 + "\n", log_file, host45},
+      {"BBS_AD_FILE " + host45 + "\n", bbs_ad_file, host45},
       {"WORK_DIR a\nWORK_DIR b\n", work_dir, "B"},
       {"WORK_DIR\n", work_dir, ""},
       {"Log_File c:\\bbs\\trevask.log\n", log_file, "C:\\BBS\\TREVASK.LOG"},
@@ -161,6 +165,7 @@ TEST(ReadConfig, EachKeyStoresItsValue) {
       {"DL_PROMPT Starting your download\r\n", dl_prompt, "Starting your download"},
       {"DELAY_PROMPT %c:\\prompts\\delay.txt\n", delay_prompt, "%c:\\prompts\\delay.txt"},
       {"ABORT_PROMPT " + chars85 + "\n", abort_prompt, chars85.substr(0, 79)},
+      {"DL_PROMPT %" + host45 + chars85 + "\n", dl_prompt, "%" + host45 + chars85},
       {"ABORT_PROMPT one\nabort_prompt two\n", abort_prompt, "two"},
       {"   \tWORK_DIR\t c:\\x\\\n", work_dir, "C:\\X\\"},
   };
@@ -235,7 +240,7 @@ TEST(ReadConfig, TheRestOfALineLongerThan253CharactersIsALineOfItsOwn) {
   EXPECT_EQ(f.config.proc_prompt, std::string(79, 'x'));
   EXPECT_TRUE(f.config.comm_io);
   // A line of exactly 253 characters leaves its line end as an empty line.
-  EXPECT_EQ(f.config.work_dir, std::string(40, 'W'));
+  EXPECT_EQ(f.config.work_dir, std::string(244, 'W'));
   EXPECT_EQ(f.config.dl_prompt, "z");
   EXPECT_EQ(f.out.str(), "");
 }
@@ -279,7 +284,7 @@ TEST(ReadConfig, BinaryGarbageIsReadWithoutHarm) {
     EXPECT_LE(f.config.protocols.size(), kMaxProtocols);
     EXPECT_LE(f.config.lock_groups.size(), kMaxLockGroups);
     EXPECT_LE(f.config.proc_drives.size(), kMaxDriveLetters);
-    EXPECT_LE(f.config.work_dir.size(), kPathFieldWidth);
+    EXPECT_LE(f.config.work_dir.size(), config_detail::kLineLimit);
   }
 }
 

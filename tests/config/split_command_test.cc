@@ -29,13 +29,14 @@ TEST(SplitCommand, CutsAtRunsOfBlanksAndTabs) {
   }
 }
 
-TEST(SplitCommand, KeepsTheFirstTwentyArguments) {
+// The DOS program passed twenty; a command cut after them is another command.
+TEST(SplitCommand, KeepsEveryArgument) {
   std::string command = "PROG";
   std::vector<std::string> expected;
   for (int i = 1; i <= 25; ++i) {
     const std::string number = std::to_string(i);
     command += " a" + number;
-    if (i <= 20) expected.push_back("a" + number);
+    expected.push_back("a" + number);
   }
   ArgVector v = split_command(command);
   EXPECT_EQ(v.program, "PROG");

@@ -45,6 +45,8 @@ Place host(const std::string& path) {
   return {path, path};
 }
 
+const std::string kLong = "/a-rather-long-directory-name-that-the-sysop-chose";
+
 const PathCase kCases[] = {
     {"dos paths",
      [](const std::string& r) { return dos("C:\\ETC\\TREVASK.CFG", r + "/c/etc/trevask.cfg"); },
@@ -68,6 +70,14 @@ const PathCase kCases[] = {
      [](const std::string& r) { return host(r + "/log/t.log"); },
      [](const std::string& r) { return host(r + "/etc/ad.txt"); },
      [](const std::string& r) { return host(r + "/etc/cmt.txt"); }},
+    // Longer than the DOS program's fields (40 characters for a path, 79 for
+    // an archiver command): each is used whole, never cut to another name.
+    {"long host paths", [](const std::string& r) { return host(r + kLong + "/etc/trevask.cfg"); },
+     [](const std::string& r) { return host(r + kLong + "/dl/list.txt"); },
+     [](const std::string& r) { return host(r + kLong + "/work.area/"); },
+     [](const std::string& r) { return host(r + kLong + "/log/trevask.log"); },
+     [](const std::string& r) { return host(r + kLong + "/etc/advertisement.txt"); },
+     [](const std::string& r) { return host(r + kLong + "/etc/comment.txt"); }},
 };
 
 // A node over a temp tree, with a driver that records the file

@@ -9,7 +9,9 @@
 # names (every group when it names none), each row with our figure, the
 # reference's, the ratio and the goal, and the count of goals not met. The
 # figures themselves are not judged: this machine runs other tests meanwhile.
-# The bench's files go to the README's default place, /tmp.
+# The bench's files go under a TMPDIR far longer than any field of the DOS
+# program held, as the README promises any TMPDIR works (its archiver
+# commands name files there).
 # LAUNCHER (ccache, say) speeds up the compiles when the calling build uses
 # one.
 set -eu
@@ -30,6 +32,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 fresh_tree "$src" "$dir"
 tree=$dir/tree
+tmp=$dir/a-temporary-directory-with-a-rather-long-name-chosen-by-the-sysop/and-deeper
+mkdir -p "$tmp"
 
 # What a row of each group is called in the table.
 row_of() {
@@ -75,7 +79,7 @@ for block in $blocks; do
   while IFS= read -r line; do
     n=$((n + 1))
     start=$(date +%s)
-    (cd "$tree" && env -u CMAKE_BUILD_TYPE -u TMPDIR \
+    (cd "$tree" && env -u CMAKE_BUILD_TYPE TMPDIR="$tmp" \
       ${launcher:+"CMAKE_CXX_COMPILER_LAUNCHER=$launcher"} sh -c "$line") < /dev/null \
       > "$dir/line$n.out" 2>&1 || { tail -n 30 "$dir/line$n.out"; fail "README line failed: $line"; }
     echo "$(($(date +%s) - start)) s: $line"
