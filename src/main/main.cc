@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "main/check_run.h"
+#include "main/host_probe.h"
 #include "main/run_session.h"
 #include "platform/clock.h"
 #include "platform/descriptors.h"
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
   // Before anything of ours is opened: what the BBS handed down.
   std::vector<int> handed_down = inherited_descriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The sysop's check of the setup opens no screen, no line and no log.
+  if (asks_for_check(args)) {
+    return run_check(
+        args, [](const char* name) { return std::getenv(name); }, PosixProbe{}, std::cout);
+  }
   const std::optional<LineEntry> line = caller_line(args);
   install_stop_handlers();
 

@@ -93,6 +93,11 @@ int16_t parse_command_line(const std::vector<std::string>& args,
     out.flush();
     return kUsageExit;
   }
+  return parse_arguments(args, command_line, out);
+}
+
+int16_t parse_arguments(const std::vector<std::string>& args, CommandLine& command_line,
+                        std::ostream& out) {
   for (const std::string& arg : args) {
     if (int16_t code = read_argument(arg, command_line, out); code != 0) {
       out.flush();
@@ -154,6 +159,7 @@ std::optional<int16_t> answer_info_request(const std::vector<std::string>& args,
     print_syntax(out);
     out << "\n"
         << "   TREVASK --help (-h) shows this text, TREVASK --version (-V) the version.\n"
+        << "   TREVASK --check -C... [-T#] [-N#] checks the setup as a run would use it.\n"
         << "   The exit code is the protocol driver's; see trevask(1) for the others.\n";
   } else {
     return std::nullopt;

@@ -46,6 +46,11 @@ int16_t parse_command_line(const std::vector<std::string>& args,
                            const std::function<const char*(const char*)>& getenv,
                            CommandLine& command_line, std::ostream& out);
 
+// Reads the arguments as parse_command_line does, whichever of them are
+// given: 0, or the exit code after its message.
+int16_t parse_arguments(const std::vector<std::string>& args, CommandLine& command_line,
+                        std::ostream& out);
+
 void print_usage(std::ostream& out);
 
 // A user at a shell asking `trevask --help` or `trevask --version` (or -h,

@@ -76,7 +76,7 @@ const PathCase kCases[] = {
      [](const std::string& r) { return host(r + kLong + "/dl/list.txt"); },
      [](const std::string& r) { return host(r + kLong + "/work.area/"); },
      [](const std::string& r) { return host(r + kLong + "/log/trevask.log"); },
-     [](const std::string& r) { return host(r + kLong + "/etc/advertisement.txt"); },
+     [](const std::string& r) { return host(r + kLong + "/etc/ad.txt"); },
      [](const std::string& r) { return host(r + kLong + "/etc/comment.txt"); }},
 };
 

@@ -35,6 +35,7 @@ inline const std::string kHelpText =
     std::string(kSyntaxText) +
     "\n"
     "   TREVASK --help (-h) shows this text, TREVASK --version (-V) the version.\n"
+    "   TREVASK --check -C... [-T#] [-N#] checks the setup as a run would use it.\n"
     "   The exit code is the protocol driver's; see trevask(1) for the others.\n";
 
 inline constexpr const char* kVersionText = "Trevask 1.32\n";

@@ -1,0 +1,15 @@
+// The setup check's questions, put to the host itself.
+#pragma once
+
+#include "main/check_setup.h"
+
+namespace trevask {
+
+class PosixProbe : public HostProbe {
+ public:
+  PathState state(const std::string& path) const override;
+  int access(const std::string& path, int mode) const override;
+  int open_terminal(const std::string& path) const override;
+};
+
+}  // namespace trevask

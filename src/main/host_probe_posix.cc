@@ -1,0 +1,39 @@
+// The host's answers for the setup check: looks only, nothing made or changed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "main/host_probe.h"
+
+namespace trevask {
+
+PathState PosixProbe::state(const std::string& path) const {
+  PathState result;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    result.error = errno;
+    return result;
+  }
+  result.directory = S_ISDIR(info.st_mode);
+  result.regular = S_ISREG(info.st_mode);
+  result.others_write = (info.st_mode & S_IWOTH) != 0;
+  return result;
+}
+
+int PosixProbe::access(const std::string& path, int mode) const {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int PosixProbe::open_terminal(const std::string& path) const {
+  // Non-blocking, so that a line that waits for its carrier does not hold
+  // the check up.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const bool terminal = ::isatty(fd) != 0;
+  ::close(fd);
+  return terminal ? 0 : ENOTTY;
+}
+
+}  // namespace trevask
