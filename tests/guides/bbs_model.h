@@ -16,8 +16,7 @@ namespace trevask::guides {
 // Where the places the guides and the examples name are on this machine:
 // the package's files and /sbbs under a scratch root, and each of the
 // others in a directory of its own of no greater length (/tmp/XXXXXX for
-// /srv/enigma), since the guides' paths land in settings and commands
-// that have a width.
+// /srv/enigma).
 class Places {
  public:
   Places();

@@ -36,8 +36,7 @@ bin=$root/usr/bin
   fail "the package's version $version is not the program's"
 
 # The BBS of the manual page's example, under $t: /srv/bbs with node 2's
-# directory, and a CD-ROM at /media/cdrom0 holding a ZIP archive. $t is kept
-# short: the configuration's commands hold its paths and have a width.
+# directory, and a CD-ROM at /media/cdrom0 holding a ZIP archive.
 t=$(mktemp -d /tmp/trevask-deb.XXXXXX)
 trap 'rm -rf "$t"' EXIT
 bbs=$t/srv/bbs
