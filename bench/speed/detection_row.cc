@@ -35,7 +35,9 @@ std::vector<std::string> make_files(const std::string& dir, int per_type) {
       "zip -q -j Z$i.tmp $m && mv Z$i.tmp Z$i.ZIP",
       "arj a -e -y J$i.arj $m >/dev/null && mv J$i.arj J$i.ARJ",
       "jlha a L$i.tmp $m >/dev/null 2>&1 && mv L$i.tmp L$i.LZH",
-      "arc a A$i.tmp $m >/dev/null && mv A$i.tmp A$i.ARC",
+      // arc cannot make its temporary files under a TMPDIR of more than
+      // about 80 characters: it makes them beside the archive.
+      "TMPDIR=. arc a A$i.tmp $m >/dev/null && mv A$i.tmp A$i.ARC",
   };
   std::string script = members;
   for (const std::string& maker : makers) {
