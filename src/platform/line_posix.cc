@@ -44,6 +44,7 @@ struct Ends {
   FdType out_type = FdType::other;
   FdType in_type = FdType::other;
   bool owned = false;  // opened here, so non-blocking already and closed here
+  int tuned = -1;      // the terminal whose settings are put back on close
 };
 
 class HostLine : public Line {
@@ -113,7 +114,7 @@ class HostLine : public Line {
   void close() override {
     if (closed_) return;
     closed_ = true;
-    if (settings_) settings_->restore(ends_.out);
+    if (settings_) settings_->restore(ends_.tuned);
     if (ends_.owned) ::close(ends_.out);
   }
 
@@ -187,16 +188,15 @@ std::unique_ptr<Line> open_device(const std::string& path, const LineFormat* for
     ::close(fd);
     return nullptr;
   }
-  std::unique_ptr<SerialSettings> settings;
-  if (format != nullptr) {
-    settings = std::make_unique<SerialSettings>();
-    if (!settings->save(fd) || !settings->apply(fd, *format)) {
-      if (settings) settings->restore(fd);
-      ::close(fd);
-      return nullptr;
-    }
+  auto settings = std::make_unique<SerialSettings>();
+  const bool set = settings->save(fd) && (format != nullptr ? settings->apply(fd, *format)
+                                                            : settings->apply_raw_bytes(fd));
+  if (!set) {
+    settings->restore(fd);
+    ::close(fd);
+    return nullptr;
   }
-  Ends ends{fd, fd, FdType::terminal, FdType::terminal, true};
+  Ends ends{fd, fd, FdType::terminal, FdType::terminal, true, fd};
   return std::make_unique<HostLine>(ends, std::move(settings));
 }
 
@@ -241,12 +241,27 @@ std::unique_ptr<Line> open_host_line(const LineEntry& entry, const LineFormat* f
       ends.in = STDIN_FILENO;
       break;
   }
-  // A handed-down line is used as it is: no setting of it is changed.
   if (ends.out < 0 || !writable(ends.out)) return nullptr;
   ends.out_type = type_of(ends.out);
   if (fcntl(ends.in, F_GETFD) < 0) ends.in = -1;
   if (ends.in >= 0) ends.in_type = type_of(ends.in);
-  return std::make_unique<HostLine>(ends, nullptr);
+  // A handed-down line keeps the format the BBS gave it. A terminal (the
+  // pseudo-terminal a BBS runs its doors on) is only made to carry raw bytes
+  // until Trevask ends: left as it is, it would echo the caller's bytes back
+  // and take a caller's Ctrl-C for an interrupt.
+  std::unique_ptr<SerialSettings> settings;
+  const int terminal = ends.in_type == FdType::terminal    ? ends.in
+                       : ends.out_type == FdType::terminal ? ends.out
+                                                           : -1;
+  if (terminal >= 0) {
+    settings = std::make_unique<SerialSettings>();
+    if (settings->save(terminal) && settings->apply_raw_bytes(terminal)) {
+      ends.tuned = terminal;
+    } else {
+      settings.reset();
+    }
+  }
+  return std::make_unique<HostLine>(ends, std::move(settings));
 }
 
 HostLineOpener::HostLineOpener(std::function<const char*(const char*)> getenv,

@@ -67,6 +67,16 @@ bool SerialSettings::apply(int fd, const LineFormat& format) const {
   return true;
 }
 
+bool SerialSettings::apply_raw_bytes(int fd) const {
+  termios t = saved_;
+  cfmakeraw(&t);
+  t.c_cflag = saved_.c_cflag;
+  t.c_iflag |= saved_.c_iflag & (IXON | IXOFF);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
 void SerialSettings::restore(int fd) const {
   tcsetattr(fd, TCSANOW, &saved_);
   if (saved_any_speed_ != 0) set_any_speed(fd, saved_any_speed_);

@@ -3,6 +3,7 @@
 // serial device, a socket and a pipe handed down).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -148,16 +149,43 @@ TEST(HostLineTest, DeviceIsSetToTheFormatAndPutBackOnClose) {
   }
 }
 
-TEST(HostLineTest, FossilPathLeavesTheDeviceAsTheBbsSetIt) {
-  Pty pty;
-  termios before{};
-  ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
-  std::unique_ptr<Line> line =
-      open_host_line(LineEntry{LineEntry::Kind::device, pty.name, -1}, nullptr);
-  ASSERT_TRUE(line);
-  termios during{};
-  ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
-  EXPECT_TRUE(same_settings(before, during));
+// A terminal whose format the BBS set, named as a device (the FOSSIL way) or
+// handed down as a descriptor: its format stays, but while Trevask holds it
+// the caller's bytes are neither echoed back nor taken for signal keys, and
+// on close it is as the BBS left it.
+TEST(HostLineTest, TerminalTheBbsSetKeepsItsFormatCarriesRawBytesAndIsPutBack) {
+  for (const bool handed_down : {false, true}) {
+    SCOPED_TRACE(handed_down ? "descriptor" : "device");
+    Pty pty;
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    ASSERT_NE(before.c_lflag & (ICANON | ECHO | ISIG), 0u) << "a new terminal is cooked";
+    std::unique_ptr<Line> line =
+        handed_down ? open_host_line(LineEntry{LineEntry::Kind::descriptor, "", pty.slave}, nullptr)
+                    : open_host_line(LineEntry{LineEntry::Kind::device, pty.name, -1}, nullptr);
+    ASSERT_TRUE(line);
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_EQ(during.c_cflag, before.c_cflag) << "the BBS's format";
+    EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
+    EXPECT_EQ(during.c_iflag & (IXON | IXOFF), before.c_iflag & (IXON | IXOFF));
+
+    // Once the bytes reach the line's end they have been through the
+    // terminal's handling, echo included.
+    ASSERT_EQ(write(pty.master, "**\x03typed\r", 9), 9);
+    pollfd typed = {pty.slave, POLLIN, 0};
+    ASSERT_EQ(poll(&typed, 1, 5000), 1);
+    EXPECT_EQ(read_some(pty.slave), "**\x03typed\r") << "as the caller sent them";
+    EXPECT_EQ(line->write("\n\rHello"), 7u);
+    EXPECT_EQ(read_some(pty.master), "\n\rHello") << "no echo, no CR LF mapping";
+    line->close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(same_settings(before, after));
+  }
 }
 
 TEST(HostLineTest, DeviceThatIsNoTerminalOrMissingDoesNotOpen) {
