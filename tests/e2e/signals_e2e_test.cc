@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,17 @@ class TerminalRun {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) child.exec();
-    // Our own hold on the terminal, so that its modes can be read after the
-    // program has ended.
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    // The modes are read before the program starts: it changes them while
+    // it holds the terminal. Our own hold on the terminal lets them be read
+    // again after the program has ended.
+    openpty(&master_, &slave_, nullptr, nullptr, &size);
     tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      login_tty(slave_);
+      child.exec();
+    }
     fcntl(master_, F_SETFL, O_NONBLOCK);
   }
   ~TerminalRun() {
