@@ -17,7 +17,8 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
   DosFile file = session.fs.open(list_name, Access::write, Share::deny_all, /*create=*/true,
                                  /*truncate=*/true);
   if (!file.is_open()) {
-    report_error(session, kCantCreateList);
+    report_error(session, kCantCreateList,
+                 session.fs.why_not_opened(list_name, Access::write, /*create=*/true));
     return kProcessingFailed;
   }
   // The protocol driver is a host program: host paths, host line ends. The

@@ -34,7 +34,8 @@ int16_t read_request_list(Session& session, std::string_view list_name,
                           std::vector<std::string>& entries) {
   DosFile file = session.fs.open(list_name, Access::read, Share::deny_all);
   if (!file.is_open()) {
-    report_error(session, kCantOpenList);
+    report_error(session, kCantOpenList,
+                 "download list " + session.fs.why_not_opened(list_name, Access::read));
     return kProcessingFailed;
   }
   bool any_line = false;

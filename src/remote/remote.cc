@@ -61,7 +61,8 @@ void send_prompt(Session& session, std::string_view prompt) {
   }
   DosFile file = session.fs.open(prompt.substr(1), Access::read, Share::deny_write);
   if (!file.is_open()) {
-    report_error(session, "ERROR: Can't open prompt text file");
+    report_error(session, "ERROR: Can't open prompt text file",
+                 "prompt file " + session.fs.why_not_opened(prompt.substr(1), Access::read));
     return;
   }
   // Pieces of at most 126 characters, each sent as soon as it is read.

@@ -156,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {"node 2: ERROR: Insufficient memory (disk buffer) -- DISK_BUFFER gives 0 bytes; "
                    "it must be a number from 1 to 65535 (values are kept in 16 bits: 65536 is 0)",
                    ended(2, 0, 0, 0, 110)}},
+        FailedRun{"DownloadListMissing",
+                  kBase + kDriver,
+                  {kRun, "-F@C:\\nope.lst", "-TZ", "-N2"},
+                  200,
+                  {"ERROR: Can't open original download list file",
+                   "   download list @ROOT@/nope.lst: No such file or directory"},
+                  {"node 2: ERROR: Can't open original download list file -- download list "
+                   "@ROOT@/nope.lst: No such file or directory",
+                   ended(2, 0, 0, 0, 200)}},
+        // The run goes on without the prompt.
+        FailedRun{"PromptFileMissing",
+                  kBase + "PROC_PROMPT %C:\\NOPE.TXT\n" + kDriver,
+                  {kRun, "-FE:\\A.ZIP", "-TZ", "-N2"},
+                  0,
+                  {"ERROR: Can't open prompt text file",
+                   "   prompt file @ROOT@/NOPE.TXT: No such file or directory"},
+                  {"node 2: ERROR: Can't open prompt text file -- prompt file @ROOT@/NOPE.TXT: No "
+                   "such file or directory",
+                   ended(2, 1, 1, 0, 0)}},
         // The log cannot be written: the journal still has the message.
         FailedRun{"LogFileInAMissingDirectory",
                   "LOG_FILE @ROOT@/gone/trevask.log\n",
