@@ -34,10 +34,25 @@ void show_title(Session& session) {
   kit.release(window);
 }
 
+// Where a block was refused and what it must hold.
+std::string block_detail(int16_t code, const std::string& file, int line) {
+  const std::string where = file + " line " + std::to_string(line) + ": ";
+  if (code == kConfigBadArchiver) {
+    return where +
+           "ARCHIVER is followed by exactly four lines, ARC_EXT, ARC_ADD, ARC_COMMENT and ARC_ERR "
+           "(in capitals, in any order)";
+  }
+  return where + "the line after PROTOCOL must be a PROT_SEND line";
+}
+
 // What DISK_BUFFER asked for: the value read is the low 16 bits of the
 // number written, so 65536 asks for nothing.
 std::string disk_buffer_detail(const Config& config) {
-  return "DISK_BUFFER gives " + std::to_string(config.disk_buffer_size) +
+  std::string written = "DISK_BUFFER ";
+  if (auto it = config.sources.keys.find("DISK_BUFFER"); it != config.sources.keys.end()) {
+    written += it->second.written + " (line " + std::to_string(it->second.line) + ") ";
+  }
+  return written + "gives " + std::to_string(config.disk_buffer_size) +
          " bytes; it must be a number from 1 to 65535 (values are kept in 16 bits: 65536 is 0)";
 }
 
@@ -73,8 +88,10 @@ Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& c
   std::string detail = "no -C option names the configuration file";
   if (cl.config_path) {
     code = read_config(*cl.config_path, settings.config, fs, clock, out, reader_watches);
-    detail =
-        code == kConfigCantOpen ? fs.why_not_opened(*cl.config_path, Access::read) : std::string();
+    detail = code == kConfigCantOpen
+                 ? fs.why_not_opened(*cl.config_path, Access::read)
+                 : block_detail(code, fs.host_path(*cl.config_path).value_or(*cl.config_path),
+                                settings.config.sources.failed_line);
   }
   if (code != kConfigOk) {
     settings.failure = ErrorReport{config_message(code), detail};

@@ -67,8 +67,18 @@ std::string bad_number(const std::string& what, const std::string& number, const
 }
 
 const std::string kCfg = "-Cc:\\trevask.cfg";
-const std::string kBadArchiver = "ERROR: Invalid configuration file format (ARCHIVER)\n";
-const std::string kBadProtocol = "ERROR: Invalid configuration file format (PROTOCOL)\n";
+// A refused block: the message, then where in the file it was refused.
+std::string bad_archiver(int line) {
+  return "ERROR: Invalid configuration file format (ARCHIVER)\n   @ROOT@/trevask.cfg line " +
+         std::to_string(line) +
+         ": ARCHIVER is followed by exactly four lines, ARC_EXT, ARC_ADD, ARC_COMMENT and ARC_ERR "
+         "(in capitals, in any order)\n";
+}
+
+std::string bad_protocol(int line) {
+  return "ERROR: Invalid configuration file format (PROTOCOL)\n   @ROOT@/trevask.cfg line " +
+         std::to_string(line) + ": the line after PROTOCOL must be a PROT_SEND line\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Exits, EarlyExitTest,
@@ -105,26 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "ARCHIVER\nARC_EXT zip\narc_add x\n",
                   {kCfg, "-FA", "-TZ"},
                   108,
-                  kBadArchiver},
+                  bad_archiver(3)},
         EarlyExit{"UnfinishedArchiverBlock",
                   "ARCHIVER\nARC_EXT zip\n",
                   {kCfg, "-FA", "-TZ"},
                   108,
-                  kBadArchiver},
+                  bad_archiver(2)},
         // The warning comes first (no pause: nobody is at a console), then the
         // block is refused.
         EarlyExit{"WarningThenBadArchiver",
                   "FOO bar\nARCHIVER\n\n",
                   {kCfg, "-FA", "-TZ"},
                   108,
-                  "WARNING: Unknown configuration parameter 'FOO'\n\n" + kBadArchiver},
+                  "WARNING: Unknown configuration parameter 'FOO'\n\n" + bad_archiver(3)},
         EarlyExit{"BadProtocolBlock",
                   "PROTOCOL Z\nPROT_SND x\n",
                   {kCfg, "-FA", "-TZ"},
                   109,
-                  kBadProtocol},
+                  bad_protocol(2)},
         EarlyExit{
-            "UnfinishedProtocolBlock", "PROTOCOL Z\n", {kCfg, "-FA", "-TZ"}, 109, kBadProtocol},
+            "UnfinishedProtocolBlock", "PROTOCOL Z\n", {kCfg, "-FA", "-TZ"}, 109, bad_protocol(1)},
         EarlyExit{"NodeZero",
                   "",
                   {kCfg, "-FA.ZIP", "-N0"},

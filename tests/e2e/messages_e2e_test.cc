@@ -151,11 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
                   110,
                   {"WARNING: Unknown configuration parameter 'FROBNICATE'",
                    "ERROR: Insufficient memory (disk buffer)",
-                   "   DISK_BUFFER gives 0 bytes; it must be a number from 1 to 65535 (values are "
-                   "kept in 16 bits: 65536 is 0)"},
-                  {"node 2: ERROR: Insufficient memory (disk buffer) -- DISK_BUFFER gives 0 bytes; "
-                   "it must be a number from 1 to 65535 (values are kept in 16 bits: 65536 is 0)",
+                   "   DISK_BUFFER 65536 (line 5) gives 0 bytes; it must be a number from 1 to "
+                   "65535 (values are kept in 16 bits: 65536 is 0)"},
+                  {"node 2: ERROR: Insufficient memory (disk buffer) -- DISK_BUFFER 65536 (line 5) "
+                   "gives 0 bytes; it must be a number from 1 to 65535 (values are kept in 16 "
+                   "bits: 65536 is 0)",
                    ended(2, 0, 0, 0, 110)}},
+        FailedRun{"ArchiverBlockBroken",
+                  kBase + "ARCHIVER\nARC_EXT ZIP\narc_add zip @ARCHIVE@ @FILE@\n",
+                  {kRun, "-FE:\\A.ZIP", "-TZ", "-N2"},
+                  108,
+                  {"ERROR: Invalid configuration file format (ARCHIVER)",
+                   "   @ROOT@/trevask.cfg line 6: ARCHIVER is followed by exactly four lines, "
+                   "ARC_EXT, ARC_ADD, ARC_COMMENT and ARC_ERR (in capitals, in any order)"},
+                  {"node 2: ERROR: Invalid configuration file format (ARCHIVER) -- "
+                   "@ROOT@/trevask.cfg line 6: ARCHIVER is followed by exactly four lines, "
+                   "ARC_EXT, ARC_ADD, ARC_COMMENT and ARC_ERR (in capitals, in any order)",
+                   ended(2, 0, 0, 0, 108)}},
         FailedRun{"DownloadListMissing",
                   kBase + kDriver,
                   {kRun, "-F@C:\\nope.lst", "-TZ", "-N2"},
