@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -178,7 +179,20 @@ TEST(UsersE2E, NoGroupMemberCanRedirectAnotherUsersTransfer) {
     SCOPED_TRACE(c.what);
     SharedBbs bbs(c.c_mode, c.work_owner, c.work_mode);
     if (c.refused_in != nullptr) {
-      const ProgramResult result = run_program(bbs.first_node(true));
+      // Were the tree taken after all, the stand-ins are let go at once, so
+      // that the failure shows instead of a wait.
+      ProgramResult result;
+      std::atomic<bool> done = false;
+      std::thread node([&] {
+        result = run_program(bbs.first_node(true));
+        done = true;
+      });
+      while (!done) {
+        bbs.release("archiver");
+        bbs.release("driver");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      node.join();
       EXPECT_EQ(result.exit_code, 200) << result.output;
       const std::string named =
           "'" + std::filesystem::canonical(bbs.dir / c.refused_in).string() + "'";
