@@ -192,6 +192,17 @@ Outcome run_launch(Launch launch, const Site& site, const std::vector<std::strin
     launch.env["TREVASK_COM1"] = line.device;
   }
   run.env = launch.env;
+  if (!launch.check.empty()) {
+    testing::ProgramRun check;
+    check.fast_clock = false;
+    check.cwd = launch.cwd;
+    check.env = launch.env;
+    check.argv = site.as_user({"/bin/sh", "-c", lines_of(launch.check).at(0)});
+    const testing::ProgramResult checked = testing::run_program(check);
+    if (checked.exit_code != 0 || checked.output.find("a run would work.") == std::string::npos) {
+      return {"the guide's check finds the setup broken", launch.check + checked.output};
+    }
+  }
   std::vector<std::string> argv = {"timeout", "-k", "5", "60"};
   for (const std::string& word : site.as_user(launch.argv)) argv.push_back(word);
   run.argv = argv;

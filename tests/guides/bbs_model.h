@@ -100,6 +100,9 @@ struct Launch {
   std::string list;  // the download list the BBS writes
   std::string list_text;
   std::string dszlog;  // the log the BBS reads, "" for none
+  // The guide's check of the setup, run through /bin/sh as the BBS's user
+  // with the launch's environment before the call; it must pass.
+  std::string check;
   // Whether the BBS counts `path` as sent, from its log (or the exit code).
   std::function<bool(const std::string& log, int exit_code, const std::string& path)> credited;
 };

@@ -192,6 +192,7 @@ Outcome play_synchronet(const Bbs&, const Guide& guide, const Site& site,
   const std::string node = site.at("/sbbs/node3");
   launch.cwd = node;
   launch.env = environment(guide.block("synchronet-environment"));
+  launch.check = guide.block("synchronet-check");
   launch.list = node + "/BATCHDN.LST";
   for (const std::string& path : requested) launch.list_text += path + "\r\n";
   const bool socket = entry.at("Socket I/O") == "Yes";
@@ -288,6 +289,7 @@ Outcome play_enigma(const Bbs&, const Guide& guide, const Site& site,
   Launch launch;
   const std::string dir = site.at("/srv/enigma/");
   launch.cwd = dir;
+  launch.check = guide.block("enigma-check");
   launch.list = dir + "tmp/trevask-dl.txt";
   for (const std::string& path : requested) {
     launch.list_text += (launch.list_text.empty() ? "" : "\n") + path;
@@ -334,6 +336,7 @@ Outcome play_wwiv(const Bbs&, const Guide& guide, const Site& site,
   const std::string home = site.at("/home/wwiv/");
   launch.cwd = home + "e/2/batch";
   launch.env = environment(guide.block("wwiv-environment"));
+  launch.check = guide.block("wwiv-check");
   launch.dszlog = home + "e/2/temp/DSZLOG.TXT";
   launch.env["DSZLOG"] = launch.dszlog;
   launch.list = home + "FILESDL.002";
@@ -362,6 +365,7 @@ Outcome play_mystic(const Bbs&, const Guide& guide, const Site& site,
   const std::string temp = site.at("/mystic/temp4");
   launch.cwd = site.at("/mystic/");
   launch.env = environment(guide.block("mystic-environment"));
+  launch.check = guide.block("mystic-check");
   launch.dszlog = temp + "/xfer.log";
   launch.list = temp + "/file.lst";
   for (const std::string& path : requested) launch.list_text += path + "\n";
@@ -419,6 +423,7 @@ Outcome play_dos(const Bbs&, const Guide& guide, const Site& site,
   const std::string node = site.at("/srv/dosbbs/drive_c/BBS/NODE1");
   launch.cwd = node;
   launch.env = environment(guide.block("dos-environment"));
+  launch.check = guide.block("dos-check");
   launch.hand = Launch::Hand::device;
   launch.dszlog = launch.env["DSZLOG"];
   launch.list = node + "/DLLIST.TXT";
@@ -438,28 +443,28 @@ Outcome play_dos(const Bbs&, const Guide& guide, const Site& site,
 }
 
 Bbs synchronet(const std::string& mode, const std::string& entry_block) {
-  return {
-      .name = "Synchronet" + mode,
-      .guide = "synchronet.md",
-      .prefix = "synchronet",
-      .user_name = "sbbs",
-      .trevask_dir = "/sbbs/trevask/",
-      .blocks = {"synchronet-setup", "synchronet-environment", entry_block, "synchronet-builtins"},
-      .own_dirs = {"/sbbs/", "/sbbs/node3"},
-      .has_one_file = true,
-      .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
-                          "synchronet-setup"),
-                generic_example("synchronet", "synchronet.cfg"), ownership("synchronet", "sbbs"),
-                as_root("synchronet", "sbbs"),
-                leave_out("Environment", "set the environment", "synchronet-environment"),
-                leave_out("Entry", "put Trevask into the Z entry", entry_block),
-                leave_out("Builtins", "empty the other entries' download command lines",
-                          "synchronet-builtins")},
-      .play = [entry_block](const Bbs& bbs, const Guide& guide, const Site& site,
-                            const std::vector<std::string>& requested, bool one_file,
-                            const std::string& received) {
-        return play_synchronet(bbs, guide, site, requested, one_file, received, entry_block);
-      }};
+  return {.name = "Synchronet" + mode,
+          .guide = "synchronet.md",
+          .prefix = "synchronet",
+          .user_name = "sbbs",
+          .trevask_dir = "/sbbs/trevask/",
+          .blocks = {"synchronet-setup", "synchronet-environment", entry_block,
+                     "synchronet-builtins", "synchronet-check"},
+          .own_dirs = {"/sbbs/", "/sbbs/node3"},
+          .has_one_file = true,
+          .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
+                              "synchronet-setup"),
+                    generic_example("synchronet", "synchronet.cfg"),
+                    ownership("synchronet", "sbbs"), as_root("synchronet", "sbbs"),
+                    leave_out("Environment", "set the environment", "synchronet-environment"),
+                    leave_out("Entry", "put Trevask into the Z entry", entry_block),
+                    leave_out("Builtins", "empty the other entries' download command lines",
+                              "synchronet-builtins")},
+          .play = [entry_block](const Bbs& bbs, const Guide& guide, const Site& site,
+                                const std::vector<std::string>& requested, bool one_file,
+                                const std::string& received) {
+            return play_synchronet(bbs, guide, site, requested, one_file, received, entry_block);
+          }};
 }
 
 }  // namespace
@@ -473,7 +478,7 @@ const std::vector<Bbs>& all_bbses() {
        .prefix = "enigma",
        .user_name = "enigma",
        .trevask_dir = "/srv/enigma/trevask/",
-       .blocks = {"enigma-setup", "enigma-protocol", "enigma-builtins"},
+       .blocks = {"enigma-setup", "enigma-protocol", "enigma-builtins", "enigma-check"},
        .own_dirs = {"/srv/enigma/", "/srv/enigma/tmp"},
        .has_one_file = false,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
@@ -496,7 +501,7 @@ const std::vector<Bbs>& all_bbses() {
        .prefix = "wwiv",
        .user_name = "wwiv",
        .trevask_dir = "/home/wwiv/trevask/",
-       .blocks = {"wwiv-setup", "wwiv-spawnopt", "wwiv-environment", "wwiv-batch"},
+       .blocks = {"wwiv-setup", "wwiv-spawnopt", "wwiv-environment", "wwiv-batch", "wwiv-check"},
        .own_dirs = {"/home/wwiv/", "/home/wwiv/e", "/home/wwiv/e/2", "/home/wwiv/e/2/batch",
                     "/home/wwiv/e/2/temp"},
        .has_one_file = true,
@@ -513,7 +518,7 @@ const std::vector<Bbs>& all_bbses() {
        .prefix = "mystic",
        .user_name = "mystic",
        .trevask_dir = "/mystic/trevask/",
-       .blocks = {"mystic-setup", "mystic-environment", "mystic-batch"},
+       .blocks = {"mystic-setup", "mystic-environment", "mystic-batch", "mystic-check"},
        .own_dirs = {"/mystic/", "/mystic/temp4"},
        .has_one_file = true,
        .steps = {leave_out("Setup", "make Trevask's directory and copy its configuration",
@@ -528,7 +533,7 @@ const std::vector<Bbs>& all_bbses() {
        .prefix = "dos",
        .user_name = "dosbbs",
        .trevask_dir = "/srv/dosbbs/trevask/",
-       .blocks = {"dos-setup", "dos-command", "dos-environment"},
+       .blocks = {"dos-setup", "dos-command", "dos-environment", "dos-check"},
        .own_dirs = {"/srv/dosbbs/", "/srv/dosbbs/drive_c", "/srv/dosbbs/drive_c/BBS",
                     "/srv/dosbbs/drive_c/BBS/NODE1"},
        .has_one_file = false,
