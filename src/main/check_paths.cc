@@ -118,6 +118,13 @@ void check_work_dir(const Config& config, const CheckInput& input, std::vector<F
     report.fault(dir,
                  "is writable by other users, who could place lock files or links where the "
                  "nodes put theirs: make it the BBS's own (chmod o-w)");
+  } else if (const std::optional<UnsafeDir> unsafe = input.probe.rename_risk(dir)) {
+    // A run refuses such a tree: archivers and drivers reach the copies by path.
+    report.fault(unsafe->path,
+                 unsafe->risk == RenameRisk::foreign_owner
+                     ? "belongs to another user, who could rename the work area while a child "
+                       "works: make root or this node's user its owner"
+                     : "others can rename what it holds while a child works: chmod +t or go-w it");
   }
 }
 

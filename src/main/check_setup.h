@@ -12,6 +12,7 @@
 
 #include "config/config.h"
 #include "platform/drive_map.h"
+#include "platform/rename_safety.h"
 #include "session/command_line.h"
 
 namespace trevask {
@@ -44,6 +45,9 @@ class HostProbe {
   virtual int access(const std::string& path, int mode) const = 0;
   // Opens `path` as a terminal and closes it again: 0, its errno, or ENOTTY.
   virtual int open_terminal(const std::string& path) const = 0;
+  // The first directory on the way to the existing directory `dir` in which
+  // someone else than this user and root could rename what it holds.
+  virtual std::optional<UnsafeDir> rename_risk(const std::string& dir) const = 0;
 };
 
 using Getenv = std::function<const char*(const char*)>;

@@ -10,6 +10,7 @@ class PosixProbe : public HostProbe {
   PathState state(const std::string& path) const override;
   int access(const std::string& path, int mode) const override;
   int open_terminal(const std::string& path) const override;
+  std::optional<UnsafeDir> rename_risk(const std::string& dir) const override;
 };
 
 }  // namespace trevask

@@ -36,4 +36,8 @@ int PosixProbe::open_terminal(const std::string& path) const {
   return terminal ? 0 : ENOTTY;
 }
 
+std::optional<UnsafeDir> PosixProbe::rename_risk(const std::string& dir) const {
+  return probe_rename_safety(dir);
+}
+
 }  // namespace trevask

@@ -101,6 +101,10 @@ const CheckCase kCases[] = {
      true},
     {"the work directory writable by others", [](CheckNode& n) { n.shell("chmod 777 c/work"); }, 1,
      "FAULT WORK_DIR, line 1, @ROOT@/c/work: is writable by other users"},
+    {"a directory above the work directory another user's",
+     [](CheckNode& n) { n.shell("chown 64999 c"); }, 1,
+     "FAULT WORK_DIR, line 1, @ROOT@/c: belongs to another user, who could rename the work area "
+     "while a child works"},
     {"the log's directory missing", [](CheckNode& n) { n.shell("rmdir c/log"); }, 1,
      "FAULT LOG_FILE, line 2, @ROOT@/c/LOG/TREVASK.LOG: cannot be made in @ROOT@/c/LOG: No such "
      "file or directory"},

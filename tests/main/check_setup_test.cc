@@ -34,6 +34,10 @@ class FakeProbe : public HostProbe {
     if (terminals.count(path) != 0) return 0;
     return state(path).error != 0 ? state(path).error : ENOTTY;
   }
+  std::optional<UnsafeDir> rename_risk(const std::string& dir) const override {
+    if (dir == rename_risky_under) return unsafe;
+    return std::nullopt;
+  }
 
   void dir(const std::string& path) { paths[path] = {0, true, false, false}; }
   void file(const std::string& path) { paths[path] = {0, false, true, false}; }
@@ -41,6 +45,8 @@ class FakeProbe : public HostProbe {
   std::map<std::string, PathState> paths;
   std::map<std::string, int> denied;  // path: the access modes refused
   std::set<std::string> terminals;
+  std::string rename_risky_under;  // the work directory whose way has `unsafe` on it
+  std::optional<UnsafeDir> unsafe;
 };
 
 // A sound setup: every path there, every program on PATH.
@@ -140,6 +146,18 @@ const BrokenCase kBroken[] = {
     {"the work directory writable by others",
      [](Node& s) { s.probe.paths["/bbs/work"].others_write = true; }, Kind::fault, "WORK_DIR", 1,
      "/bbs/work", "is writable by other users"},
+    {"a directory above the work directory open to renames",
+     [](Node& s) {
+       s.probe.rename_risky_under = "/bbs/work";
+       s.probe.unsafe = UnsafeDir{"/bbs", RenameRisk::open_to_others};
+     },
+     Kind::fault, "WORK_DIR", 1, "/bbs", "others can rename what it holds"},
+    {"a directory above the work directory another user's",
+     [](Node& s) {
+       s.probe.rename_risky_under = "/bbs/work";
+       s.probe.unsafe = UnsafeDir{"/bbs", RenameRisk::foreign_owner};
+     },
+     Kind::fault, "WORK_DIR", 1, "/bbs", "belongs to another user"},
     {"the work directory without its separator", [](Node& s) { s.lines[0] = "WORK_DIR /bbs/work"; },
      Kind::note, "WORK_DIR", 1, "/bbs/workWORK1", "without a separator"},
     {"the log's directory missing", [](Node& s) { s.probe.paths.erase("/bbs/log"); }, Kind::fault,
