@@ -254,7 +254,9 @@ def call_and_download(bbs, top, protocol):
         with open(os.path.join(top, "rz.log"), "wb") as rz_log:
             code = caller.relay(["rz", "-b", "-y"], received, rz_log,
                                 ended=lambda: '"Process exited"' in bbs.log_text())
-        exits = re.findall(r'"exitCode":(\d+)', bbs.log_text())
+        # rz ends on the sender's last frame, which Trevask sends before it
+        # cleans up and exits: ENiGMA½ logs the exit a moment later.
+        exits = wait_for_exit_codes(bbs)
         if exits != ["0"] or code != 0:
             with open(os.path.join(top, "rz.log"), errors="replace") as f:
                 raise Failure("the transfer failed: the protocol's exit code %s, rz's %s\n%s" % (
@@ -281,6 +283,15 @@ def show_what_happened(top, bbs):
             if name.lower().endswith(".log"):
                 with open(os.path.join(d, name), errors="replace") as f:
                     print("%s:\n%s" % (os.path.join(d, name), f.read()[-2000:]))
+
+
+def wait_for_exit_codes(bbs, timeout=30):
+    deadline = time.monotonic() + timeout
+    while True:
+        exits = re.findall(r'"exitCode":(\d+)', bbs.log_text())
+        if exits or time.monotonic() > deadline:
+            return exits
+        time.sleep(0.2)
 
 
 def wait_for_credit(bbs, count, timeout=20):
