@@ -53,6 +53,9 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
 
 // Cuts a path into its directory part and its file name.
 void split_path(std::string_view path, std::string& dir_out, std::string& name_out);
+// A file name part less the drive it may begin with ("C:FILE.ZIP" when the
+// path held no directory).
+std::string name_without_drive(std::string_view name);
 
 // Copies `source` to `destination` (DOS paths) through session.disk_buffer,
 // with the source's date stamp. A failed write deletes the partial copy.

@@ -62,7 +62,10 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   // first: the later one goes from its drive instead. The host finds names
   // regardless of case, so names that differ only in case are one name here
   // too.
-  if (staged.names.contains(name)) {
+  // "C:FILE.ZIP", a request with no directory, is FILE.ZIP in drive C's
+  // current directory: it is shown as requested, but staged as FILE.ZIP.
+  const std::string staged_name = name_without_drive(name);
+  if (staged.names.contains(staged_name)) {
     kit.print(processing_window, kSameName);
     sent = source;
     return 0;
@@ -72,7 +75,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   if (take_drive_lock(session, entry.front(), lock_path, processing_window) != 0) {
     return kLockTimedOut;
   }
-  sent = join_path(staged.work_sub, name);
+  sent = join_path(staged.work_sub, staged_name);
   remote_send(session, ".");
   kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + sent + "\n");
   // A work subdirectory that could not be made ours (a link planted in its
@@ -95,7 +98,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
     return 0;
   }
   staged.copies.push_back(sent);
-  staged.names.insert(name);
+  staged.names.insert(staged_name);
   ++session.tally.staged;
   if (prepare_archive(session, sent, name, processing_window)) ++session.tally.changed;
   return 0;

@@ -16,4 +16,8 @@ void split_path(std::string_view path, std::string& dir_out, std::string& name_o
   dir_out.assign(path.substr(0, single ? last + 1 : last));
 }
 
+std::string name_without_drive(std::string_view name) {
+  return std::string(name.size() >= 2 && name[1] == ':' ? name.substr(2) : name);
+}
+
 }  // namespace trevask

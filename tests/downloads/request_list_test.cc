@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "downloads/downloads.h"
@@ -36,6 +37,19 @@ TEST(SplitPath, CutsAtTheLastSeparator) {
     EXPECT_EQ(dir, c.dir) << c.path;
     EXPECT_EQ(name, c.name) << c.path;
   }
+}
+
+TEST(NameWithoutDrive, DropsOnlyALeadingDrive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:FILE.ZIP", "FILE.ZIP"},
+      {"FILE.ZIP", "FILE.ZIP"},
+      {"C:", ""},
+      {"A", "A"},
+      {"", ""},
+      // Linux allows a colon further on in a name.
+      {"FILE:1.ZIP", "FILE:1.ZIP"},
+  };
+  for (const auto& [name, staged] : cases) EXPECT_EQ(name_without_drive(name), staged) << name;
 }
 
 TEST(TrimListLine, DropsTrailingControlsAndBlanksOnly) {

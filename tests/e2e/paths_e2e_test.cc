@@ -90,9 +90,11 @@ class PathNode {
     write_file(dir / "send.sh",
                "#!/bin/sh\n"
                "printf '%s\\n' \"$1\" > \"$2/../spec\"\n"
+               "case \"$1\" in @*) list=\"${1#@}\";; *) list=\"$2/../one\"; "
+               "printf '%s\\n' \"$1\" > \"$list\";; esac\n"
                "n=0\n"
                "while IFS= read -r f; do n=$((n+1)); cp -- \"$f\" \"$2/$n-${f##*/}\" || exit 1; "
-               "done < \"${1#@}\"\n"
+               "done < \"$list\"\n"
                "exit 7\n");
     // An archiver that no signature knows: found by the extension alone.
     write_file(dir / "rar-add.sh", "#!/bin/sh\ncat \"$2\" >> \"$1\"\n");
@@ -131,14 +133,15 @@ class PathNode {
                                 root + "/send.sh @FILE@ " + root + "/received\n");
   }
 
-  ProgramResult run(const std::string& config_arg, const std::string& spec_arg) {
+  ProgramResult run(const std::string& config_arg, const std::string& spec_arg,
+                    const std::string& cwd = "d/node") {
     ProgramRun run;
     run.argv = {TREVASK_BINARY, "-C" + config_arg, "-F" + spec_arg, "-TZ", "-N1"};
     run.env["TREVASK_DRIVE_C"] = dir / "c";
     run.env["TREVASK_DRIVE_D"] = dir / "d";
     run.env["TREVASK_DRIVE_E"] = dir / "cd";
     run.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    run.cwd = dir / "d/node";
+    run.cwd = dir / cwd;
     return testing::run_program(run);
   }
 
@@ -234,6 +237,46 @@ TEST(PathsE2e, SameNameFromTwoFoldersLosesNothing) {
   EXPECT_NE(node.received("unzip -z 1-X.ZIP").find(kComment), std::string::npos);
   EXPECT_EQ(read_file(node.dir / "received/2-x.zip"), original);
   EXPECT_FALSE(testing::file_exists(node.dir / "c/T.LOG"));
+}
+
+// A request with no directory, on a processing drive that is the current
+// drive, is copied from the current directory and staged under the file's
+// own name: the drive letter is no part of it.
+TEST(PathsE2e, RelativeRequestOnTheCurrentProcessingDriveIsStagedUnderItsName) {
+  struct Case {
+    const char* spec;
+    const char* list;  // the list file's text, when `spec` names one
+    const char* staged;
+  };
+  const Case cases[] = {
+      {"@C:\\LIST.TXT", "game.zip\n", "game.zip"},
+      // -F is taken in capitals, as DOS took it; the file is found whatever
+      // its case.
+      {"game.zip", nullptr, "GAME.ZIP"},
+      {"E:GAME.ZIP", nullptr, "GAME.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    PathNode node;
+    const std::string root = node.dir.path();
+    write_file(node.dir / "c/ad.txt", kAd);
+    write_file(node.dir / "c/cmt.txt", std::string(kComment) + "\n");
+    node.configure(host(root + "/c/t.cfg"), dos("C:\\W\\", ""), dos("C:\\T.LOG", ""),
+                   dos("C:\\AD.TXT", ""), "zip -q -z @ARCHIVE@ < C:\\CMT.TXT");
+    node.zip("files/game.zip");
+    if (c.list) write_file(node.dir / "c/list.txt", c.list);
+
+    ProgramResult result = node.run("C:\\T.CFG", c.spec, "cd/files");
+
+    EXPECT_EQ(result.exit_code, 7) << result.output;
+    const std::string received = std::string("1-") + c.staged;
+    EXPECT_NE(node.received("zipinfo -1 " + received).find("ad.txt"), std::string::npos);
+    EXPECT_NE(node.received("unzip -z " + received).find(kComment), std::string::npos);
+    if (!c.list) {
+      EXPECT_EQ(read_file(node.dir / "spec"), root + "/c/W/WORK1/" + c.staged + "\n");
+    }
+    EXPECT_FALSE(testing::file_exists(node.dir / "c/T.LOG")) << read_file(node.dir / "c/T.LOG");
+  }
 }
 
 // The sysop's own words in a comment command keep their shell meaning: an
