@@ -22,6 +22,7 @@ class NoWaitClock : public Clock {
  public:
   void delay(int) override {}
   LocalTime local_time() override { return {}; }
+  int64_t steady_microseconds() override { return 0; }
 };
 
 // The scratch directory, made once per fuzzing process.

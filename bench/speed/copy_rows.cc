@@ -53,7 +53,7 @@ Row copy_row(const Sizes& sizes, int disk_buffer, double goal) {
 }  // namespace
 
 std::vector<Row> copy_rows(const Sizes& sizes) {
-  return {copy_row(sizes, 65535, 1.1), copy_row(sizes, 4096, 2.0)};
+  return {copy_row(sizes, 65535, 1.05), copy_row(sizes, 4096, 1.05)};
 }
 
 }  // namespace trevask::bench

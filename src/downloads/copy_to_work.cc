@@ -13,23 +13,56 @@ constexpr std::size_t kPage = 4096;
 constexpr long kSourceUnreadable = -1;  // the copy cannot be made at all
 constexpr long kDiskFull = -2;          // the destination took less than was read
 
-// The next piece of the copy, at most `chunk` bytes: moved by the kernel
-// while it will, else read into the buffer and written from it. The count
-// read (0 at the end), kSourceUnreadable or kDiskFull.
-long copy_piece(DosFile& in, DosFile& out, std::vector<uint8_t>& buffer, std::size_t chunk,
-                bool& kernel_copies) {
+// The kernel's pieces, sized by the time they take. A stop (INT, TERM, HUP)
+// is looked at between pieces and must be acted on within about a tenth of
+// a second even from a slow drive, while a fast one is best served by large
+// pieces: each piece aims at a fiftieth of a second at the pace the last
+// one went. The first is small, since nothing is known of the drive yet,
+// and a fast drive's pieces grow fourfold at a time.
+class KernelPieces {
+ public:
+  static constexpr std::size_t kSmallest = std::size_t{64} << 10;
+  static constexpr std::size_t kLargest = std::size_t{8} << 20;
+  static constexpr int64_t kAimMicroseconds = 20000;
+
+  std::size_t next() const { return size_; }
+  // `moved` bytes went in `microseconds`.
+  void went(std::size_t moved, int64_t microseconds) {
+    // A short piece (the file's end) tells little of the pace.
+    if (moved < size_ / 2) return;
+    std::size_t wanted = size_ * 4;
+    if (microseconds > 0) {
+      const double paced =
+          static_cast<double>(moved) * kAimMicroseconds / static_cast<double>(microseconds);
+      if (paced < static_cast<double>(wanted)) wanted = static_cast<std::size_t>(paced);
+    }
+    size_ = std::clamp(wanted / kPage * kPage, kSmallest, kLargest);
+  }
+
+ private:
+  std::size_t size_ = kSmallest;
+};
+
+// The next piece of the copy: moved by the kernel while it will, in a
+// piece sized by `pieces`, else read into the buffer, `chunk` bytes at
+// most, and written from it. The count moved (0 at the end),
+// kSourceUnreadable or kDiskFull.
+long copy_piece(Session& session, DosFile& in, DosFile& out, std::size_t chunk,
+                KernelPieces& pieces, bool& kernel_copies) {
   if (kernel_copies) {
-    // The kernel moves whole pages fastest: its pieces are cut to whole
-    // pages where DISK_BUFFER holds one (65535 moves 61440 at a time),
-    // and never exceed it.
-    const std::size_t pages = chunk >= kPage ? chunk / kPage * kPage : chunk;
-    long moved = out.copy_from(in, pages);
-    if (moved > 0) return moved;
+    const std::size_t size = pieces.next();
+    const int64_t start = session.clock.steady_microseconds();
+    long moved = out.copy_from(in, size);
+    if (moved > 0) {
+      pieces.went(static_cast<std::size_t>(moved), session.clock.steady_microseconds() - start);
+      return moved;
+    }
     // Refused, failed or at the end: the buffer takes over from here. It
     // tells a failed read from a failed write, and it reads on where the
     // kernel saw an end that is none (a file whose size it cannot see).
     kernel_copies = false;
   }
+  std::vector<uint8_t>& buffer = session.disk_buffer;
   long n = chunk == 0 ? kSourceUnreadable : in.read(buffer.data(), chunk);
   if (n < 0) return kSourceUnreadable;
   if (n == 0) return 0;
@@ -52,10 +85,12 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
   if (!in.is_open() || !out.is_open()) return CopyResult::cant_open;
 
   std::optional<FileStamp> stamp = in.stamp();
-  std::vector<uint8_t>& buffer = session.disk_buffer;
-  // DISK_BUFFER stays the most that one call moves, the sysop's tuning for
-  // the drive, whether the kernel or the buffer moves it.
-  const std::size_t chunk = std::min<std::size_t>(session.config.disk_buffer_size, buffer.size());
+  // DISK_BUFFER is what the buffer moves at a time; the kernel's pieces go
+  // by the drive's pace instead (the page cache, not the size of our calls,
+  // decides what reaches the drive).
+  const std::size_t chunk =
+      std::min<std::size_t>(session.config.disk_buffer_size, session.disk_buffer.size());
+  KernelPieces pieces;
   bool kernel_copies = chunk > 0;
   for (;;) {
     if (stop_requested()) {
@@ -68,7 +103,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
     }
     // Without a buffer nothing could be read, and an empty copy must not
     // pass for a good one.
-    long n = copy_piece(in, out, buffer, chunk, kernel_copies);
+    long n = copy_piece(session, in, out, chunk, pieces, kernel_copies);
     if (n == 0) break;
     if (n == kSourceUnreadable) {
       // The source could not be read (a bad sector on the disc, say): the

@@ -57,8 +57,10 @@ void split_path(std::string_view path, std::string& dir_out, std::string& name_o
 // path held no directory).
 std::string name_without_drive(std::string_view name);
 
-// Copies `source` to `destination` (DOS paths) through session.disk_buffer,
-// with the source's date stamp. A failed write deletes the partial copy.
+// Copies `source` to `destination` (DOS paths), with the source's date
+// stamp: inside the kernel in pieces sized by the drive's pace, or through
+// session.disk_buffer where the kernel will not copy. A failed write
+// deletes the partial copy.
 enum class CopyResult { copied, cant_open, no_space };
 CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination);
 

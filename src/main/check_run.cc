@@ -17,6 +17,7 @@ class NoPauseClock : public Clock {
  public:
   void delay(int) override {}
   LocalTime local_time() override { return {}; }
+  int64_t steady_microseconds() override { return 0; }
 };
 
 std::string config_problem(int16_t code, const std::string& host, const HostProbe& probe) {

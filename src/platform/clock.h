@@ -2,6 +2,8 @@
 // five-second error pauses and the lock time-outs in no time.
 #pragma once
 
+#include <cstdint>
+
 namespace trevask {
 
 // The host's local date and time, as the log header prints it.
@@ -20,6 +22,9 @@ class Clock {
   // Returns after `milliseconds` (at once for zero or less).
   virtual void delay(int milliseconds) = 0;
   virtual LocalTime local_time() = 0;
+  // A count of microseconds that only goes forward, for timing a piece of
+  // work (never the hour of the day).
+  virtual int64_t steady_microseconds() = 0;
 };
 
 // The host clock: sleeps for real (libfaketime can speed it up).
@@ -27,6 +32,7 @@ class HostClock : public Clock {
  public:
   void delay(int milliseconds) override;
   LocalTime local_time() override;
+  int64_t steady_microseconds() override;
 };
 
 }  // namespace trevask

@@ -32,4 +32,10 @@ LocalTime HostClock::local_time() {
   return local;
 }
 
+int64_t HostClock::steady_microseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 }  // namespace trevask

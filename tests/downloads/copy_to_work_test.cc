@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "downloads/downloads.h"
@@ -61,23 +64,54 @@ TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
   EXPECT_EQ(node.fs().open_count(), 0u);
 }
 
-// DISK_BUFFER is the most one call moves; the kernel's pieces are whole
-// pages where it holds one.
-TEST_F(CopyToWork, NoCallMovesMoreThanTheDiskBuffer) {
+// The kernel's pieces go by the drive's pace: a stop is looked at between
+// them, so on a slow drive none may take long, while a fast one gets large
+// pieces.
+TEST_F(CopyToWork, KernelPiecesAreSizedByTheDrivesPace) {
+  constexpr std::size_t kSize = std::size_t{24} << 20;
+  // The slowest drive gets the smallest pieces, the fastest the largest,
+  // and one between settles near a fiftieth of a second a piece.
   struct Case {
-    uint16_t buffer;
-    std::size_t largest_copy;
-  } cases[] = {{65535, 61440}, {4096, 4096}, {5000, 4096}, {100, 100}};
+    double bytes_a_second;
+    std::size_t largest_from, largest_to;
+  } cases[] = {{1 << 20, 64 << 10, 64 << 10},
+               {20 << 20, 350 << 10, 450 << 10},
+               {2.0 * (1 << 30), 8 << 20, 8 << 20}};
+  { std::ofstream sparse(source, std::ios::binary); }
+  ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(kSize)), 0);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.bytes_a_second);
+    int64_t longest_us = 0;
+    node.file_io().copied = [&](std::size_t moved) {
+      const auto took =
+          static_cast<int64_t>(static_cast<double>(moved) * 1e6 / test.bytes_a_second);
+      node.clock().working_us += took;
+      longest_us = std::max(longest_us, took);
+    };
+    node.file_io().largest_copy = 0;
+    ASSERT_EQ(copy(), CopyResult::copied);
+    struct stat st {};
+    ASSERT_EQ(stat(staged.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), kSize);
+    EXPECT_GE(node.file_io().largest_copy, test.largest_from);
+    EXPECT_LE(node.file_io().largest_copy, test.largest_to);
+    EXPECT_LE(longest_us, 100000) << "a stop would wait too long";
+  }
+}
+
+// DISK_BUFFER is the most the buffer moves at a time, where the kernel will
+// not copy.
+TEST_F(CopyToWork, TheBufferMovesAtMostTheDiskBuffer) {
   write_file(source, pattern(200000));
-  for (const auto& test : cases) {
-    SCOPED_TRACE(test.buffer);
-    node.config().disk_buffer_size = test.buffer;
-    node.session().disk_buffer.assign(test.buffer, 0);
-    node.file_io().largest_copy = node.file_io().largest_read = 0;
+  node.file_io().kernel_copies = 0;
+  for (uint16_t buffer : {65535, 4096, 100, 1}) {
+    SCOPED_TRACE(buffer);
+    node.config().disk_buffer_size = buffer;
+    node.session().disk_buffer.assign(buffer, 0);
+    node.file_io().largest_read = 0;
     ASSERT_EQ(copy(), CopyResult::copied);
     EXPECT_EQ(read_file(staged), pattern(200000));
-    EXPECT_EQ(node.file_io().largest_copy, test.largest_copy);
-    EXPECT_LE(node.file_io().largest_read, test.buffer);
+    EXPECT_EQ(node.file_io().largest_read, buffer);
   }
 }
 

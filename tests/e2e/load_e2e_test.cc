@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/buffered_source.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -267,11 +268,14 @@ TEST_F(LoadE2E, SixteenNodesTakeTurnsLogWholeAndGetTheirOwnFiles) {
 }
 
 TEST_F(LoadE2E, OneNodeKilledMidCopyDoesNotStopTheOthers) {
-  // Node 1 copies a byte at a time, so that it is caught in its copy, and
-  // has no prompt to report: it runs on the real clock, with no pause.
+  // Node 1 copies a byte at a time through its buffer (the kernel will not
+  // copy its file), so that it is caught in its copy, and has no prompt to
+  // report: it runs on the real clock, with no pause.
   write_file(dir / "c/node1.cfg", config("DISK_BUFFER 1\n"));
   const std::string big = dir / "cd/files/n1a.bin";
   write_file(big, std::string(4 << 20, 'k'));
+  const testing::BufferedSource slow(big);
+  ASSERT_TRUE(slow.elsewhere()) << "/dev/shm is no other file system here";
   const std::string staged = dir / "c/TEMP/WORK1/n1a.bin";
   std::vector<pid_t> pids;
   pids.push_back(start(node_run(1, "NODE1.CFG", false), dir / "output.1"));

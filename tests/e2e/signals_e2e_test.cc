@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "support/buffered_source.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -186,7 +188,8 @@ class SignalsE2E : public ::testing::TestWithParam<std::tuple<Phase, int>> {
         "PROTOCOL Z\n"
         "PROT_SEND " +
         dir / "driver.sh" + " @FILE@\n";
-    // One byte at a time: the copy lasts long enough to be caught in it.
+    // One byte at a time where the kernel will not copy: the copy lasts long
+    // enough to be caught in it.
     if (phase == Phase::copy) text += "DISK_BUFFER 1\n";
     return text;
   }
@@ -204,6 +207,12 @@ TEST_P(SignalsE2E, LeavesNoLockNoCopyNoChildAndTheTerminalAsItWas) {
   write_file(dir / "c/node3/dl.lst", dir / "cd/files/game.zip\n");
   const std::string staged = dir / "c/TEMP/WORK3/game.zip";
   const off_t full = static_cast<off_t>(std::filesystem::file_size(dir / "cd/files/game.zip"));
+  // Copied through the buffer, a byte at a time, so that it lasts.
+  std::optional<testing::BufferedSource> slow;
+  if (phase == Phase::copy) {
+    slow.emplace(dir / "cd/files/game.zip");
+    ASSERT_TRUE(slow->elsewhere()) << "/dev/shm is no other file system here";
+  }
 
   TerminalRun run(node_run());
   const std::string child = phase == Phase::archiver ? "archiver" : "driver";

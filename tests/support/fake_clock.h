@@ -17,12 +17,16 @@ class FakeClock : public Clock {
     if (on_delay) on_delay(elapsed_ms);
   }
   LocalTime local_time() override { return now; }
+  int64_t steady_microseconds() override { return elapsed_ms * 1000 + working_us; }
 
   long long elapsed_ms = 0;
   std::vector<int> delays;
   LocalTime now{1995, 7, 4, 14, 3, 22};
   // Called after each delay with the total elapsed time.
   std::function<void(long long)> on_delay;
+  // Time that passes while the program works rather than waits (a slow
+  // drive's copy, say): tests advance it themselves.
+  long long working_us = 0;
 };
 
 }  // namespace trevask::testing

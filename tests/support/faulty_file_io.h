@@ -43,6 +43,9 @@ class FaultyFileIo : public PosixFileIo {
   // Called just before, so that whatever else needs memory from then on
   // can fail too.
   std::function<void()> memory_ran_out;
+  // Called after each kernel copy that moved anything, with its count (a
+  // test's drive takes its time here).
+  std::function<void(std::size_t moved)> copied;
 
   long read(int fd, void* buffer, std::size_t count) override {
     largest_read = std::max(largest_read, count);
@@ -70,7 +73,9 @@ class FaultyFileIo : public PosixFileIo {
     if (!readable(count)) return fail(EIO);
     std::size_t room = room_at(to, count);
     if (room == 0 && count > 0) return fail(ENOSPC);
-    return counted(PosixFileIo::copy(from, to, room));
+    const long moved = counted(PosixFileIo::copy(from, to, room));
+    if (moved > 0 && copied) copied(static_cast<std::size_t>(moved));
+    return moved;
   }
   int close(int fd) override {
     int result = PosixFileIo::close(fd);

@@ -10,9 +10,11 @@ namespace fs = std::filesystem;
 
 namespace trevask::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "trevask-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+TempDir::TempDir() : TempDir(fs::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+  std::string pattern = (fs::path(parent) / "trevask-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + parent);
   path_ = pattern;
 }
 

@@ -9,6 +9,8 @@ namespace trevask::testing {
 class TempDir {
  public:
   TempDir();
+  // One under `parent` rather than the temporary directory.
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
