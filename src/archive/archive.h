@@ -61,18 +61,34 @@ bool prepare_archive(Session& session, std::string_view staged_path, std::string
 // matches every text that begins with it, a shorter one only itself.
 bool type_names_match(std::string_view a, std::string_view b);
 
-// The header tests on the `count` bytes read from the start of `file` (at
-// most 16): an archiver index, -1, 87 or 89. Bytes that were not read never
-// match, so a short file cannot satisfy a test that needs more of it.
-int classify_header(const Config& config, DosFile& file, const uint8_t* header, std::size_t count);
+// The bytes read from the start of a file in one call: all of it when
+// `whole` (the read came back short), else at least as many as the header
+// tests need and, for a program file, as the self-extractor scan examines.
+struct FileStart {
+  const uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  bool whole = false;
+};
+
+// The header tests on the bytes read from the start of `file` (only the
+// first 16 count): an archiver index, -1, 87 or 89. Bytes that were not
+// read never match, so a short file cannot satisfy a test that needs more
+// of it.
+int classify_header(const Config& config, DosFile& file, const FileStart& start);
 
 // The byte at (file length - 2), or -1 when the file is shorter than two
-// bytes or it cannot be read.
-int second_last_byte(DosFile& file);
+// bytes or it cannot be read; from `start` when that holds the whole file.
+int second_last_byte(DosFile& file, const FileStart& start);
 
-// The self-extractor scan of a program file through `disk_buffer` (its size
-// is the chunk size), then the trailing FE test: an archiver index or -1.
-int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t>& disk_buffer);
+// The self-extractor scan of a program file in chunks of the size of
+// `disk_buffer`, then the trailing FE test: an archiver index or -1. The
+// chunks are taken from `start` where it holds them, else read into
+// `disk_buffer`.
+int scan_self_extractor(const Config& config, DosFile& file, const FileStart& start,
+                        std::vector<uint8_t>& disk_buffer);
+// How far from a file's start that scan may look with chunks of `chunk`
+// bytes: a start of this many bytes serves it without another read.
+std::size_t self_extractor_reach(std::size_t chunk);
 
 // One archiver run in its own window: the run's own command built from the
 // configured one (archiver_command), spawned (`direct`) or run through the command

@@ -28,7 +28,9 @@ bool arc_name_field(const uint8_t* field) {
 
 }  // namespace
 
-int classify_header(const Config& config, DosFile& file, const uint8_t* h, std::size_t count) {
+int classify_header(const Config& config, DosFile& file, const FileStart& start) {
+  const uint8_t* h = start.bytes;
+  const std::size_t count = std::min<std::size_t>(start.count, 16);
   if (holds(h, count, 0, "PK\x03\x04")) return find_archiver(config, "ZIP");
   if (holds(h, count, 0, "\x60\xEA")) return find_archiver(config, "ARJ");
   if (holds(h, count, 2, "-lh")) return find_archiver(config, "LZH");
@@ -38,7 +40,7 @@ int classify_header(const Config& config, DosFile& file, const uint8_t* h, std::
     if (count < 2) return kUnknownArchive;
     int method = static_cast<int8_t>(h[1]);
     if (method >= 2 && method <= 11) {
-      if (second_last_byte(file) == kPakTrailer) return find_archiver(config, "PAK");
+      if (second_last_byte(file, start) == kPakTrailer) return find_archiver(config, "PAK");
       if (method <= 9 && count >= 15 && arc_name_field(h + 2)) return find_archiver(config, "ARC");
       return kUnknownArchive;
     }

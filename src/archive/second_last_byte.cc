@@ -3,7 +3,8 @@
 
 namespace trevask {
 
-int second_last_byte(DosFile& file) {
+int second_last_byte(DosFile& file, const FileStart& start) {
+  if (start.whole) return start.count >= 2 ? start.bytes[start.count - 2] : -1;
   int64_t length = file.size();
   if (length < 2) return -1;
   uint8_t byte = 0;

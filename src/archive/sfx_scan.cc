@@ -88,7 +88,14 @@ std::size_t examine(const uint8_t* chunk, std::size_t n, uint32_t counter, const
 
 }  // namespace
 
-int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t>& disk_buffer) {
+std::size_t self_extractor_reach(std::size_t chunk) {
+  // A chunk begins at most at the count the scan stops at, as the count
+  // never falls behind the offset.
+  return kScanLimit + chunk;
+}
+
+int scan_self_extractor(const Config& config, DosFile& file, const FileStart& start,
+                        std::vector<uint8_t>& disk_buffer) {
   const std::size_t chunk = disk_buffer.size();
   int result = kUnknownArchive;
   int64_t offset = 0;
@@ -96,16 +103,26 @@ int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t
   // ahead for every chunk boundary crossed, and the windows are judged by it.
   uint32_t counter = 0;
 
-  // Each chunk is read where it begins, in one call. The file's end needs no
-  // asking: a chunk read short is the last one.
+  // Each chunk is what one read where it begins would give: taken from the
+  // file's start where that holds it, else read in one call. The file's end
+  // needs no asking: a chunk read short is the last one.
   while (counter <= kScanLimit) {
-    long got = file.read_at(disk_buffer.data(), chunk, offset);
+    const auto at = static_cast<std::size_t>(offset);
+    const uint8_t* bytes = nullptr;
+    std::size_t n = 0;
+    if (start.whole || at + chunk <= start.count) {
+      bytes = start.bytes + std::min(at, start.count);
+      n = at < start.count ? std::min(chunk, start.count - at) : 0;
+    } else {
+      const long got = file.read_at(disk_buffer.data(), chunk, offset);
+      bytes = disk_buffer.data();
+      n = got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
     // A failed read ends the scan as the end of the file would.
-    if (got <= 0) break;
-    const std::size_t n = static_cast<std::size_t>(got);
+    if (n == 0) break;
 
     const char* type = nullptr;
-    const std::size_t stop = examine(disk_buffer.data(), n, counter, type);
+    const std::size_t stop = examine(bytes, n, counter, type);
     if (type != nullptr) {
       result = find_archiver(config, type);
       if (result != kUnknownArchive) break;
@@ -117,7 +134,7 @@ int scan_self_extractor(const Config& config, DosFile& file, std::vector<uint8_t
     counter += static_cast<uint32_t>(stop);
   }
 
-  if (result == kUnknownArchive && second_last_byte(file) == 0xFE) {
+  if (result == kUnknownArchive && second_last_byte(file, start) == 0xFE) {
     result = find_archiver(config, "PAK");
   }
   return result;

@@ -143,6 +143,10 @@ class DosFs {
   // meanwhile. A closed file on failure, with errno telling why (ENOSPC or
   // EDQUOT: no room for the file).
   DosFile create_fresh(std::string_view dos_path, unsigned mode = kPrivateFileMode);
+  // A file opened only to be read through once and closed again (the
+  // archive tests of a staged copy). In the held directory that is the open
+  // alone; elsewhere it is open(dos_path, read, deny_all).
+  DosFile open_to_examine(std::string_view dos_path);
 
   // Makes or takes over the node's own directory and holds it for the rest
   // of the run (see PrivateDir): from then on, files in it are created,

@@ -372,6 +372,25 @@ DosFile DosFs::create_fresh(std::string_view dos_path, unsigned mode) {
               /*truncate=*/false, mode, /*only_new=*/true);
 }
 
+DosFile DosFs::open_to_examine(std::string_view dos_path) {
+  std::string name;
+  if (!held_name(dos_path, name)) return open(dos_path, Access::read, Share::deny_all);
+  // The held directory's files are the run's own copies, which no other
+  // process opens and which are never left open while they are examined: a
+  // sharing lock would keep nobody out. Nor need the kind of file be asked:
+  // opened non-blocking (which a plain file's reads take no notice of) and
+  // never through a link, a FIFO or a directory here would give no bytes at
+  // all, and only root could make a device.
+  const int flags = open_flags(Access::read, false) | O_NONBLOCK;
+  int fd = held_.open_file(name, flags, 0);
+  if (fd < 0) {
+    const std::string entry = held_.entry_for(name);
+    if (entry != name) fd = held_.open_file(entry, flags, 0);
+  }
+  if (fd < 0) return {};
+  return DosFile(fd, io_, registry_);
+}
+
 DirHold DosFs::hold_private_dir(std::string_view dos_path) {
   auto path = host_path(dos_path);
   if (!path) return DirHold::unusable;
