@@ -2,16 +2,21 @@
 // doing the same job, run in alternation, medians of the runs, the ratio and
 // its goal. Build with -DCMAKE_BUILD_TYPE=Release.
 //
-// Usage: speed_bench [--quick] [copy|detection|archive|lists|capture...]
+// Usage: speed_bench [--quick] [copy|detection|archive|lists|capture|nodes|start...]
 // (--quick: small sizes, a minute or so; naming groups runs only those)
+// speed_bench --stamp FILE [...] writes the time it started to FILE and
+// ends: the stand-in protocol driver of the start row.
 // Files go under TMPDIR (default /tmp); the copy rows need twice the copy
 // size free there.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "speed/measure.h"
 #include "speed/rows.h"
 
 namespace trevask::bench {
@@ -43,6 +48,13 @@ void print(const Row& row) {
   std::fflush(stdout);
 }
 
+std::string self_path() {
+  std::vector<char> path(4096);
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) fail("cannot find this program's own path");
+  return std::string(path.data(), static_cast<std::size_t>(n));
+}
+
 Sizes quick_sizes() {
   Sizes s;
   s.copy_mib = 64;
@@ -56,6 +68,11 @@ Sizes quick_sizes() {
   s.detect_rounds = 5;
   s.capture_megabytes = 2;
   s.capture_runs = 3;
+  s.nodes = 8;
+  s.node_files = 5;
+  s.node_file_mib = 1;
+  s.node_runs = 3;
+  s.start_runs = 9;
   return s;
 }
 
@@ -64,7 +81,15 @@ Sizes quick_sizes() {
 
 int main(int argc, char** argv) {
   using namespace trevask::bench;
-  const std::vector<std::string> groups = {"copy", "detection", "archive", "lists", "capture"};
+  if (argc >= 3 && std::strcmp(argv[1], "--stamp") == 0) {
+    const double now = seconds_now();
+    std::FILE* out = std::fopen(argv[2], "w");
+    if (out == nullptr) return 1;
+    std::fprintf(out, "%.9f\n", now);
+    return std::fclose(out) == 0 ? 0 : 1;
+  }
+  const std::vector<std::string> groups = {"copy",    "detection", "archive", "lists",
+                                           "capture", "nodes",     "start"};
   bool quick = false;
   std::vector<std::string> chosen;
   for (int i = 1; i < argc; ++i) {
@@ -74,8 +99,9 @@ int main(int argc, char** argv) {
     } else if (std::find(groups.begin(), groups.end(), arg) != groups.end()) {
       chosen.push_back(arg);
     } else {
-      std::fprintf(stderr,
-                   "usage: speed_bench [--quick] [copy|detection|archive|lists|capture...]\n");
+      std::fprintf(
+          stderr,
+          "usage: speed_bench [--quick] [copy|detection|archive|lists|capture|nodes|start...]\n");
       return 2;
     }
   }
@@ -100,6 +126,8 @@ int main(int argc, char** argv) {
   if (wanted("lists"))
     for (const Row& row : list_rows(sizes)) show(row);
   if (wanted("capture")) show(capture_row(sizes));
+  if (wanted("nodes")) show(nodes_row(sizes));
+  if (wanted("start")) show(start_row(sizes, self_path()));
   std::printf("\n%d goal%s not met\n", missed, missed == 1 ? "" : "s");
   return 0;
 }

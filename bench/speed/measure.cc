@@ -22,8 +22,9 @@ double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd,
-                   const std::map<std::string, std::string>& env, const std::string& output_path) {
+StartedChild start_child(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::map<std::string, std::string>& env,
+                         const std::string& output_path) {
   // Everything the child needs is built before fork.
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
@@ -41,8 +42,8 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd,
   args.push_back(nullptr);
   const std::string out = output_path.empty() ? "/dev/null" : output_path;
 
-  ChildRun run;
-  const double start = seconds_now();
+  StartedChild child;
+  child.started = seconds_now();
   const pid_t pid = fork();
   if (pid < 0) fail("fork failed");
   if (pid == 0) {
@@ -56,14 +57,26 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd,
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
+  child.pid = pid;
+  return child;
+}
+
+ChildRun finish_child(const StartedChild& child) {
+  ChildRun run;
   int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
+  while (wait4(child.pid, &status, 0, &usage) < 0) {
   }
-  run.seconds = seconds_now() - start;
+  run.started = child.started;
+  run.seconds = seconds_now() - child.started;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.max_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return run;
+}
+
+ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::map<std::string, std::string>& env, const std::string& output_path) {
+  return finish_child(start_child(argv, cwd, env, output_path));
 }
 
 void fail(const std::string& what, const std::string& output_path) {

@@ -14,8 +14,15 @@ double seconds_now();
 
 struct ChildRun {
   int exit_code = -1;      // 128 + signal when killed
+  double started = 0;      // seconds_now() just before the fork
   double seconds = 0;      // wall-clock time from fork to reaping
   double max_rss_mib = 0;  // the child's peak resident size
+};
+
+// A child started and not yet waited for.
+struct StartedChild {
+  int pid = -1;
+  double started = 0;
 };
 
 // Runs `argv` (PATH searched) in `cwd` with no terminal: a new session,
@@ -24,6 +31,11 @@ struct ChildRun {
 ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd,
                    const std::map<std::string, std::string>& env = {},
                    const std::string& output_path = {});
+// The same in two halves, so that several children can run at once.
+StartedChild start_child(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::map<std::string, std::string>& env = {},
+                         const std::string& output_path = {});
+ChildRun finish_child(const StartedChild& child);
 
 // Stops the benchmark with `what` and, when given, the file a failed run
 // wrote its output to.

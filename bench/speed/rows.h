@@ -20,6 +20,11 @@ struct Sizes {
   int detect_rounds = 9;
   int capture_megabytes = 20;
   int capture_runs = 5;
+  int nodes = 16;
+  int node_files = 10;
+  int node_file_mib = 8;
+  int node_runs = 5;
+  int start_runs = 21;
 };
 
 struct Row {
@@ -37,6 +42,9 @@ std::vector<Row> list_rows(const Sizes& sizes);
 Row archive_row(const Sizes& sizes);
 Row detection_row(const Sizes& sizes);
 Row capture_row(const Sizes& sizes);
+Row nodes_row(const Sizes& sizes);
+// `self` is this program, which stands in for the driver (see --stamp).
+Row start_row(const Sizes& sizes, const std::string& self);
 
 // "1.23x" and the like.
 std::string times(double ratio);

@@ -1,6 +1,7 @@
 #include "speed/sandbox.h"
 
 #include <fstream>
+#include <map>
 #include <vector>
 
 namespace trevask::bench {
@@ -34,7 +35,8 @@ Sandbox::Sandbox(const SandboxSetup& setup) {
   }
   config +=
       "PROTOCOL Z\n"
-      "PROT_SEND true @FILE@\n";
+      "PROT_SEND " +
+      setup.driver + " @FILE@\n";
   testing::write_file(dir_ / "c/TREVASK.CFG", config);
   testing::write_file(dir_ / "c/TREVASK.LOG", "");
 }
@@ -61,6 +63,42 @@ ChildRun Sandbox::run(const std::string& download_spec) const {
   }
   if (testing::file_exists(dir_ / "c/TEMP/WORK1")) fail("the run left its work area behind");
   return run;
+}
+
+double Sandbox::run_nodes(int nodes, const std::vector<std::string>& paths) const {
+  std::string text;
+  for (const std::string& path : paths) text += path + "\n";
+  for (int n = 1; n <= nodes; ++n) {
+    const std::string node = "c/node" + std::to_string(n);
+    testing::make_dirs(dir_ / node);
+    testing::write_file(dir_ / (node + "/NODES.LST"), text);
+  }
+  const std::map<std::string, std::string> env = {{"TREVASK_DRIVE_C", c()},
+                                                  {"TREVASK_DRIVE_E", e()}};
+  std::vector<StartedChild> started;
+  for (int n = 1; n <= nodes; ++n) {
+    const std::string node = dir_ / ("c/node" + std::to_string(n));
+    started.push_back(start_child({TREVASK_BINARY, "-CC:\\TREVASK.CFG", "-F@" + node + "/NODES.LST",
+                                   "-TZ", "-N" + std::to_string(n)},
+                                  node, env, node + "/output.txt"));
+  }
+  for (int n = 1; n <= nodes; ++n) {
+    const ChildRun run = finish_child(started[static_cast<std::size_t>(n - 1)]);
+    if (run.exit_code != 0) {
+      fail("node " + std::to_string(n) + " ended with " + std::to_string(run.exit_code),
+           dir_ / ("c/node" + std::to_string(n) + "/output.txt"));
+    }
+  }
+  const double seconds = seconds_now() - started.front().started;
+  if (!testing::read_file(dir_ / "c/TREVASK.LOG").empty()) {
+    fail("a node logged an error", dir_ / "c/TREVASK.LOG");
+  }
+  for (int n = 1; n <= nodes; ++n) {
+    if (testing::file_exists(dir_ / ("c/TEMP/WORK" + std::to_string(n)))) {
+      fail("node " + std::to_string(n) + " left its work area behind");
+    }
+  }
+  return seconds;
 }
 
 void write_data_file(const std::string& path, std::size_t bytes, unsigned seed) {

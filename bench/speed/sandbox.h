@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "speed/measure.h"
 #include "support/temp_dir.h"
@@ -15,6 +16,8 @@ namespace trevask::bench {
 struct SandboxSetup {
   int disk_buffer = 4096;
   bool zip_archiver = false;
+  // The protocol driver's command, before @FILE@.
+  std::string driver = "true";
 };
 
 class Sandbox {
@@ -36,6 +39,12 @@ class Sandbox {
   // One whole run of node 1 for `download_spec`; stops the benchmark unless
   // it ended with the driver's 0, logged nothing and cleaned up.
   ChildRun run(const std::string& download_spec) const;
+
+  // Whole runs of nodes 1 to `nodes` all at once, each for `paths` (a list
+  // in the node's own directory), as a sysop's nodes run in one lock group;
+  // stops the benchmark unless every run ended with the driver's 0, logged
+  // nothing and cleaned up. The time from the first start to the last end.
+  double run_nodes(int nodes, const std::vector<std::string>& paths) const;
 
  private:
   testing::TempDir dir_;

@@ -43,6 +43,8 @@ row_of() {
     archive) echo 'ZIP files with zip' ;;
     lists) echo 'peak memory of a whole run' ;;
     capture) echo "capture of a child's output" ;;
+    nodes) echo 'nodes at once in one lock group' ;;
+    start) echo "from start to the driver's start" ;;
     *) fail "unknown group $1" ;;
   esac
 }
@@ -55,14 +57,14 @@ check_table() {
     fail "'$line' printed no table heading"
   ! grep -q 'not a Release build' "$out" || fail "'$line' ran a build that is not Release"
   tail -n 1 "$out" | grep -Eq '^[0-9]+ goals? not met$' || fail "'$line' did not finish its table"
-  groups=$(printf '%s\n' "${line%%#*}" | tr ' ' '\n' | grep -Ex 'copy|detection|archive|lists|capture' || true)
+  groups=$(printf '%s\n' "${line%%#*}" | tr ' ' '\n' | grep -Ex 'copy|detection|archive|lists|capture|nodes|start' || true)
   expected=0
-  for group in ${groups:-copy detection archive lists capture}; do
+  for group in ${groups:-copy detection archive lists capture nodes start}; do
     grep -qF "$(row_of "$group")" "$out" || fail "'$line' printed no $group row"
     case $group in copy) expected=$((expected + 2)) ;; lists) expected=$((expected + 3)) ;;
       *) expected=$((expected + 1)) ;; esac
   done
-  for group in copy detection archive lists capture; do
+  for group in copy detection archive lists capture nodes start; do
     case " $(echo $groups) " in *" $group "*) ;; *)
       [ -z "$groups" ] || ! grep -qF "$(row_of "$group")" "$out" ||
         fail "'$line' printed a $group row it was not asked for" ;;
