@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "downloads/downloads.h"
@@ -38,7 +39,14 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
   std::string path = config.work_dir + "LOCKED." + std::to_string(group);
   const int16_t abort_polls = polls(config.abort_time);
   const int16_t delay_polls = polls(config.delay_time);
-  for (int16_t k = 0; k < abort_polls; ++k) {
+  // The times go by the clock, not by the attempts: a waiting node is woken
+  // as soon as the lock file goes (to find it taken again, often, when many
+  // nodes wait), and each poll's time stays the most it waits.
+  const long abort_ms = static_cast<long>(abort_polls) * kPollMilliseconds;
+  const long prompt_ms = (static_cast<long>(delay_polls) + 1) * kPollMilliseconds;
+  const std::optional<std::string> host = session.fs.host_path(path);
+  bool prompted = delay_polls < 0;
+  for (long waited = 0; waited < abort_ms;) {
     // The creation fails when the name exists, so two nodes that find the
     // lock free at the same moment cannot both take it; a lock whose holder
     // died is taken over.
@@ -62,10 +70,15 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
       case LockTake::held:
         break;
     }
-    session.kit.delay(kPollMilliseconds);
-    session.tally.lock_wait_ms += kPollMilliseconds;
+    const int slept = host ? session.clock.delay_until_gone(*host, kPollMilliseconds)
+                           : (session.kit.delay(kPollMilliseconds), kPollMilliseconds);
+    waited += slept;
+    session.tally.lock_wait_ms += slept;
     stop_if_asked(session);
-    if (k == delay_polls) send_prompt(session, config.delay_prompt);
+    if (!prompted && waited >= prompt_ms) {
+      prompted = true;
+      send_prompt(session, config.delay_prompt);
+    }
   }
 
   remote_send(session, "\n\n\r");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace trevask {
 
@@ -25,6 +26,13 @@ class Clock {
   // A count of microseconds that only goes forward, for timing a piece of
   // work (never the hour of the day).
   virtual int64_t steady_microseconds() = 0;
+  // Returns once the file at `host_path` is gone (deleted or renamed) or
+  // after `milliseconds`, whichever comes first: the milliseconds waited.
+  // A clock that cannot watch for that waits the whole time.
+  virtual int delay_until_gone(const std::string& /*host_path*/, int milliseconds) {
+    delay(milliseconds);
+    return milliseconds > 0 ? milliseconds : 0;
+  }
 };
 
 // The host clock: sleeps for real (libfaketime can speed it up).
@@ -33,6 +41,9 @@ class HostClock : public Clock {
   void delay(int milliseconds) override;
   LocalTime local_time() override;
   int64_t steady_microseconds() override;
+  // Told of the removal by inotify on the file's directory; where the host
+  // cannot tell (no inotify, a directory it cannot watch), the whole time.
+  int delay_until_gone(const std::string& host_path, int milliseconds) override;
 };
 
 }  // namespace trevask

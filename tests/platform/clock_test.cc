@@ -5,8 +5,13 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
 
 namespace trevask {
 namespace {
@@ -45,6 +50,47 @@ TEST(HostClockTest, ASignalDoesNotCutTheDelayShort) {
   HostClock().delay(100);
   EXPECT_GE(elapsed_ms(start), 100);
   sigaction(SIGALRM, &previous, nullptr);
+}
+
+// A node waiting for another's lock is woken when the lock file goes, and
+// by nothing else in its directory.
+TEST(HostClockTest, DelayUntilGoneEndsWhenTheFileGoes) {
+  testing::TempDir dir;
+  const std::string lock = dir / "LOCKED.0";
+  const std::string other = dir / "OTHER";
+  struct Case {
+    const char* label;
+    bool made;          // the file is there at the start
+    const char* taken;  // what goes 30 ms in, if anything
+    const char* watched;
+    long long least_ms, most_ms;
+  } cases[] = {
+      {"deleted meanwhile", true, "LOCKED.0", "LOCKED.0", 25, 150},
+      {"another file deleted", true, "OTHER", "LOCKED.0", 150, 10000},
+      {"gone already", false, nullptr, "LOCKED.0", 0, 20},
+      {"no directory to watch", false, nullptr, "NODIR/LOCKED.0", 150, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::write_file(other, "");
+    if (c.made) testing::write_file(lock, "");
+    std::thread remover;
+    if (c.taken) {
+      const std::string victim = dir / c.taken;
+      remover = std::thread([victim] {
+        std::this_thread::sleep_for(milliseconds(30));
+        std::remove(victim.c_str());
+      });
+    }
+    const auto start = steady_clock::now();
+    const int waited = HostClock().delay_until_gone(dir / c.watched, 150);
+    const long long took = elapsed_ms(start);
+    if (remover.joinable()) remover.join();
+    EXPECT_GE(took, c.least_ms);
+    EXPECT_LE(took, c.most_ms);
+    EXPECT_NEAR(waited, took, 10);
+    std::remove(lock.c_str());
+  }
 }
 
 TEST(HostClockTest, LocalTimeIsTheCalendarDateAndTimeOfNow) {
