@@ -21,6 +21,9 @@ std::vector<std::string> arguments_of(const ArgVector& command) {
 bool run_archiver(Session& session, const ArgVector& configured, std::string_view title,
                   const std::vector<MacroSwap>& swaps, bool direct, int16_t success_code,
                   std::string_view failure_message, const std::function<std::string()>& suspect) {
+  // A run asked to stop starts nothing more (the comment step after an ad
+  // insertion that the stop ended, say).
+  if (stop_requested()) return false;
   WindowKit& kit = session.kit;
   const int window = open_window(kit, WindowId::archiver, session.config.screen_base_row);
   set_window_title(kit, window, WindowId::archiver, title);
@@ -36,9 +39,6 @@ bool run_archiver(Session& session, const ArgVector& configured, std::string_vie
     return session.processes.run_command_line(
         command_processor_line(command, run.swapped, input_path), console);
   });
-  // The archiver was ended because the run was asked to stop.
-  stop_if_asked(session);
-
   if (exit_code != success_code) {
     std::string detail = suspect ? suspect() : std::string();
     if (!detail.empty()) detail += "; ";

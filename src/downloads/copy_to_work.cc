@@ -98,8 +98,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
       in.close();
       out.close();
       fs.remove_file(destination);
-      stop_if_asked(session);
-      return CopyResult::cant_open;
+      return CopyResult::stopped;
     }
     // Without a buffer nothing could be read, and an empty copy must not
     // pass for a good one.

@@ -61,7 +61,8 @@ std::string name_without_drive(std::string_view name);
 // stamp: inside the kernel in pieces sized by the drive's pace, or through
 // session.disk_buffer where the kernel will not copy. A failed write
 // deletes the partial copy.
-enum class CopyResult { copied, cant_open, no_space };
+// `stopped`: a stop was asked for, and no partial copy is left.
+enum class CopyResult { copied, cant_open, no_space, stopped };
 CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination);
 
 // Removes the staged copies, whatever else lies in the work subdirectory,
@@ -69,7 +70,8 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
 void clean_work_area(Session& session, const StagedFiles& staged);
 
 // The drive lock of a lock group. take_drive_lock returns 0 with `lock_path`
-// set (empty when the drive is in no group), or 122 after a time-out.
+// set (empty when the drive is in no group), 122 after a time-out, or
+// kStopped when a stop was asked for while it waited.
 int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
                         int processing_window);
 void release_drive_lock(Session& session, const std::string& lock_path);

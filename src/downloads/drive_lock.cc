@@ -74,7 +74,7 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
                            : (session.kit.delay(kPollMilliseconds), kPollMilliseconds);
     waited += slept;
     session.tally.lock_wait_ms += slept;
-    stop_if_asked(session);
+    if (stop_requested()) return kStopped;
     if (!prompted && waited >= prompt_ms) {
       prompted = true;
       send_prompt(session, config.delay_prompt);

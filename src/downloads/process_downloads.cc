@@ -41,7 +41,7 @@ std::string copy_problem(Session& session, const std::string& source, const std:
 // reporting.
 int16_t process_entry(Session& session, const std::string& entry, const std::string& source,
                       StagedFiles& staged, int processing_window, std::string& sent) {
-  stop_if_asked(session);
+  if (stop_requested()) return kStopped;
   WindowKit& kit = session.kit;
   std::string dir;
   std::string name;
@@ -72,8 +72,9 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   }
 
   std::string lock_path;
-  if (take_drive_lock(session, entry.front(), lock_path, processing_window) != 0) {
-    return kLockTimedOut;
+  if (int16_t waited = take_drive_lock(session, entry.front(), lock_path, processing_window);
+      waited != 0) {
+    return waited;
   }
   sent = join_path(staged.work_sub, staged_name);
   remote_send(session, ".");
@@ -85,6 +86,7 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
                                 ? copy_to_work(session, source, sent)
                                 : CopyResult::cant_open;
   release_drive_lock(session, lock_path);
+  if (copied == CopyResult::stopped) return kStopped;
 
   if (copied == CopyResult::cant_open) {
     report_error(session, "ERROR: Can't copy requested file '" + name + "'",

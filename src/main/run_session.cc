@@ -5,6 +5,7 @@
 
 #include "downloads/downloads.h"
 #include "main/run_session.h"
+#include "platform/stop_signals.h"
 #include "remote/remote.h"
 #include "screen/windows.h"
 #include "session/exit_codes.h"
@@ -103,20 +104,17 @@ Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& c
 }
 
 int16_t run_session(Session& session) {
-  // Asked to stop (INT, TERM, HUP) at any step from here: the work area is
-  // cleaned as after a transfer, and the program ends through its own exit
-  // routine, which gives the terminal back.
+  // Asked to stop (INT, TERM, HUP) at any step from here: each step hands
+  // the stop up as soon as it sees it, the work area is cleaned as after a
+  // transfer, and the program ends with 128 + the signal through its own
+  // exit routine, which gives the terminal back. Once this returns the
+  // staged files are gone: a signal that comes later finds nothing to clean.
   StagedFiles staged;
-  session.stop_run = [&session, &staged](int signal) {
+  const auto stopped = [&session, &staged] {
+    session.drive_lock.release();
     clean_work_area(session, staged);
-    finish_session(session, static_cast<int16_t>(128 + signal));
+    return static_cast<int16_t>(128 + stop_signal());
   };
-  // Once this returns the staged files are gone, and so is the way out
-  // through them: a signal that comes later finds nothing left to clean.
-  struct Unset {
-    Session& session;
-    ~Unset() { session.stop_run = nullptr; }
-  } unset{session};
 
   const CommandLine& cl = session.command_line;
   session.kit.start();
@@ -137,15 +135,19 @@ int16_t run_session(Session& session) {
   }
   if (int16_t code = open_remote_link(session); code != 0) return code;
 
-  stop_if_asked(session);
-  if (int16_t result = process_downloads(session, staged); result != 0) return result;
-  stop_if_asked(session);
+  if (stop_requested()) return stopped();
+  const int16_t result = process_downloads(session, staged);
+  // A failure reported on the way out of a stop is the stop's.
+  if (stop_requested()) return stopped();
+  if (result != 0) return result;
   int16_t exit_code = kProcessingFailed;
   try {
     exit_code = send_files(session, staged.new_file_spec);
   } catch (const std::bad_alloc&) {
     report_error(session, "ERROR: Insufficient memory (transfer preprocessing)");
   }
+  // The driver the stop ended: its log is not rewritten.
+  if (stop_requested()) return stopped();
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.
   if (const char* transfer_log = std::getenv("DSZLOG")) {

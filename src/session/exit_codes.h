@@ -24,6 +24,10 @@ inline constexpr int16_t kBadFossilPortExit = 125;
 inline constexpr int16_t kRemoteLinkFailed = 125;
 inline constexpr int16_t kProcessingFailed = 200;
 inline constexpr int16_t kUndefinedProtocol = 200;
+// What a step hands up when INT, TERM or HUP asked the run to stop: no exit
+// code (those are 0 to 255); the top cleans up and ends with 128 + the
+// signal.
+inline constexpr int16_t kStopped = 256;
 // A driver that could not be started: its start's -1, as the system sees it.
 inline constexpr int16_t kDriverNotStarted = -1;
 

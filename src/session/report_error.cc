@@ -113,9 +113,9 @@ std::string journal_summary_line(int node, const SessionTally& tally, int exit_c
 }
 
 void report_error(Session& session, std::string_view message, std::string_view detail) {
-  // A run asked to stop does not sit through the pause (an archiver that
-  // was ended on the way out fails, and would be reported).
-  stop_if_asked(session);
+  // A run asked to stop neither shows nor logs what failed on its way out
+  // (an archiver or a driver the stop ended), nor sits through the pause.
+  if (stop_requested()) return;
   WindowKit& kit = session.kit;
   // Reporting that memory ran out must not end the run itself: a piece that
   // cannot have its memory is left out, and the rest goes ahead.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -68,17 +67,12 @@ struct Session {
   // summary line.
   Journal* journal = nullptr;
   SessionTally tally;
-  // What the top of the program does when INT, TERM or HUP asks the run to
-  // stop: clean the work area and end the program with 128 + the signal.
-  std::function<void(int signal)> stop_run;
 };
 
-// Between the steps of a run: when INT, TERM or HUP has asked the run to
-// stop, gives back the drive lock and hands over to `stop_run`, which does
-// not return. Returns at once when nothing asked (or no stop_run is set).
-// A step that has something of its own to undo (a partial copy) undoes it
-// first; stop_requested() tells it.
-void stop_if_asked(Session& session);
+// Whether INT, TERM or HUP has asked the run to stop. A step that sees it
+// undoes what is its own to undo (a partial copy), starts nothing new and
+// returns kStopped (or, where it returns no code, just returns); the top
+// cleans the work area and ends the program.
 bool stop_requested();
 
 // Shows `message` in the error window, sounds, pauses 5 seconds and appends

@@ -77,8 +77,6 @@ int16_t send_files(Session& session, const FileSpec& new_file_spec) {
   const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
     return program ? session.processes.spawn_driver(*program, args, console) : -1;
   });
-  // The driver was ended because the run was asked to stop.
-  stop_if_asked(session);
   if (exit_code == -1) {
     // The BBS still gets 255, as from a driver that could not start; the
     // sysop learns which program and why.

@@ -188,23 +188,14 @@ TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   EXPECT_EQ(read_file(source), pattern(300000));
 }
 
-TEST_F(CopyToWork, AStopAskedForLeavesNoCopyAndGivesTheLockBack) {
+TEST_F(CopyToWork, AStopAskedForLeavesNoCopy) {
   write_file(source, pattern(100000));
-  const std::string lock_path = node.host("c/TEMP/LOCKED.0");
-  ASSERT_EQ(LockFile::take(lock_path, kSharedFileMode, node.session().drive_lock), LockTake::taken);
-  int stopped_with = 0;
-  bool lock_left = true;
-  node.session().stop_run = [&](int signal) {
-    stopped_with = signal;
-    lock_left = file_exists(lock_path);
-  };
   request_stop(SIGTERM);
   const CopyResult result = copy();
   request_stop(0);
-  EXPECT_EQ(result, CopyResult::cant_open);
-  EXPECT_EQ(stopped_with, SIGTERM);
-  EXPECT_FALSE(lock_left) << "the lock is given back before the way out";
+  EXPECT_EQ(result, CopyResult::stopped);
   EXPECT_FALSE(file_exists(staged));
+  EXPECT_EQ(read_file(source), pattern(100000));
   EXPECT_EQ(node.fs().open_count(), 0u);
 }
 

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
+#include "platform/stop_signals.h"
 #include "remote/remote.h"
 #include "screen/windows.h"
+#include "session/exit_codes.h"
 #include "support/recording_processes.h"
 
 namespace trevask::testing {
@@ -221,6 +224,27 @@ TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP", "", "GIVING UP"}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+}
+
+// A stop asked for while another node holds the lock ends the wait at the
+// next poll: no time-out, no prompt, nothing reported, nothing taken.
+TEST_F(LockedProcessing, AStopEndsTheWaitAndIsHandedUp) {
+  write_file(node.host("cd/a.zip"), "x");
+  make_dirs(node.host("c/TEMP"));
+  LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
+  node.config().abort_prompt = "GIVING UP";
+  node.clock().on_delay = [](long long elapsed) {
+    if (elapsed >= 2000) request_stop(SIGHUP);
+  };
+  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
+  const int16_t result = process_downloads(node.asking_for("@C:\\DL.LST"), node.staged);
+  request_stop(0);
+  EXPECT_EQ(result, kStopped);
+  EXPECT_LT(node.clock().elapsed_ms, 3000);
+  EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP"}));
+  EXPECT_EQ(node.log(), "");
+  EXPECT_FALSE(node.session().drive_lock.held());
+  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
 }
 
 TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
