@@ -32,7 +32,7 @@ bool run_archiver(Session& session, const ArgVector& configured, std::string_vie
   const ArgVector& command = run.vector;
 
   const InputPath input_path = [&session](std::string_view path) {
-    return session.fs.host_path(path).value_or(std::string(path));
+    return session.fs.host_text(path);
   };
   const int exit_code = run_captured(kit, [&](ConsoleSink* console) {
     if (direct) return session.processes.spawn(*command.program, arguments_of(command), console);

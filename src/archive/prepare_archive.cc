@@ -5,12 +5,6 @@
 namespace trevask {
 namespace {
 
-// Children are host programs: they get host paths. A path whose drive is not
-// mapped is passed as written, and the archiver reports it.
-std::string for_child(Session& session, std::string_view path) {
-  return session.fs.host_path(path).value_or(std::string(path));
-}
-
 // The type as printf's %s would show it (a type may be padded with zeros).
 std::string_view shown_type(const std::string& type) {
   return std::string_view(type).substr(0, type.find('\0'));
@@ -60,8 +54,8 @@ bool prepare_archive(Session& session, std::string_view staged_path, std::string
     } else {
       kit.print(processing_window, "BBS advertisement file insertion...\n");
       tally(run_archiver(session, archiver.add_vector, " BBS Advertisment Insertion ",
-                         {{"@ARCHIVE@", for_child(session, staged_path)},
-                          {"@FILE@", for_child(session, config.bbs_ad_file)}},
+                         {{"@ARCHIVE@", session.fs.host_text(staged_path)},
+                          {"@FILE@", session.fs.host_text(config.bbs_ad_file)}},
                          /*direct=*/true, archiver.success_code,
                          "ERROR: Archiver failed to insert BBS ad in '" + name + "'",
                          [&session] { return ad_file_problem(session); }));
@@ -75,8 +69,8 @@ bool prepare_archive(Session& session, std::string_view staged_path, std::string
     } else {
       kit.print(processing_window, "Commenting archive...\n");
       tally(run_archiver(session, archiver.comment_vector, " Commenting Archive ",
-                         {{"@ARCHIVE@", for_child(session, staged_path)}}, archiver.comment_direct,
-                         archiver.success_code,
+                         {{"@ARCHIVE@", session.fs.host_text(staged_path)}},
+                         archiver.comment_direct, archiver.success_code,
                          "ERROR: Archiver failed to comment '" + name + "'"));
     }
   }

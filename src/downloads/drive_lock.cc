@@ -84,9 +84,8 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
   remote_send(session, "\n\n\r");
   send_prompt(session, config.abort_prompt);
   report_error(session, "ERROR: Timed out waiting for source drive to unlock",
-               "drive " + std::string(1, drive) + ": lock file " +
-                   session.fs.host_path(path).value_or(path) + " stayed for ABORT_TIME " +
-                   std::to_string(config.abort_time) + " s");
+               "drive " + std::string(1, drive) + ": lock file " + session.fs.host_text(path) +
+                   " stayed for ABORT_TIME " + std::to_string(config.abort_time) + " s");
   return kLockTimedOut;
 }
 

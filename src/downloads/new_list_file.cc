@@ -32,7 +32,7 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
   };
   for (std::size_t i = 0; i < new_list.size() && whole; ++i) {
     // An entry on a drive that does not exist goes on as it is.
-    text += session.fs.host_path(new_list[i]).value_or(new_list[i]);
+    text += session.fs.host_text(new_list[i]);
     text += '\n';
     if (text.size() >= kPiece) write_out();
   }

@@ -31,8 +31,8 @@ std::string copy_problem(Session& session, const std::string& source, const std:
   if (!fs.open(source, Access::read, Share::compatibility).is_open()) {
     return "source " + fs.why_not_opened(source, Access::read);
   }
-  return fs.host_path(source).value_or(source) + " could not be read whole, or " +
-         fs.host_path(destination).value_or(destination) + " could not be written";
+  return fs.host_text(source) + " could not be read whole, or " + fs.host_text(destination) +
+         " could not be written";
 }
 
 // Stages one request list entry, or passes it on. `source` is the entry in

@@ -68,8 +68,7 @@ int run_check(const std::vector<std::string>& args, const Getenv& getenv, const 
   std::vector<Finding> findings = read_findings(cl, drives, probe, config);
   if (findings.empty()) findings = check_setup(config, {cl, drives, getenv, probe});
   for (const Finding& finding : findings) out << format_finding(finding) << "\n";
-  const std::string shown =
-      cl.config_path ? drives.to_host(*cl.config_path).value_or(*cl.config_path) : std::string();
+  const std::string shown = cl.config_path ? drives.host_text(*cl.config_path) : std::string();
   out << format_summary(findings, shown) << "\n";
   out.flush();
   for (const Finding& finding : findings) {

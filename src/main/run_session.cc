@@ -89,10 +89,9 @@ Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& c
   std::string detail = "no -C option names the configuration file";
   if (cl.config_path) {
     code = read_config(*cl.config_path, settings.config, fs, clock, out, reader_watches);
-    detail = code == kConfigCantOpen
-                 ? fs.why_not_opened(*cl.config_path, Access::read)
-                 : block_detail(code, fs.host_path(*cl.config_path).value_or(*cl.config_path),
-                                settings.config.sources.failed_line);
+    detail = code == kConfigCantOpen ? fs.why_not_opened(*cl.config_path, Access::read)
+                                     : block_detail(code, fs.host_text(*cl.config_path),
+                                                    settings.config.sources.failed_line);
   }
   if (code != kConfigOk) {
     settings.failure = ErrorReport{config_message(code), detail};

@@ -122,6 +122,10 @@ class DosFs {
 
   // Host path of a DOS path (nullopt when its drive does not exist).
   std::optional<std::string> host_path(std::string_view dos_path) const;
+  // The path as a host program or the sysop is given it: the host path, or
+  // the path as written when its drive does not exist (a program then fails
+  // on it, and a message shows what was written).
+  std::string host_text(std::string_view dos_path) const;
 
   // Why `dos_path` could not be opened (or, with `create`, made) for
   // `access`, looked at anew after the failure: the host path and the

@@ -270,6 +270,11 @@ std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
   return drives_.to_host(dos_path);
 }
 
+std::string DosFs::host_text(std::string_view dos_path) const {
+  const std::optional<std::string> host = host_path(dos_path);
+  return host ? *host : std::string(dos_path);
+}
+
 DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
                     bool truncate, unsigned create_mode, bool only_new) {
   std::string name;

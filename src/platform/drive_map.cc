@@ -301,9 +301,13 @@ std::string FileSpec::text() const {
   return is_list ? "@" + path : path;
 }
 
+std::string DriveMap::host_text(std::string_view path) const {
+  return to_host(path).value_or(std::string(path));
+}
+
 std::string FileSpec::host_text(const DriveMap& drives) const {
   if (path.empty()) return text();
-  const std::string host = drives.to_host(path).value_or(path);
+  const std::string host = drives.host_text(path);
   return is_list ? "@" + host : host;
 }
 

@@ -50,6 +50,9 @@ class DriveMap {
   // drive's root. A host path is resolved the same way from "/". nullopt when
   // the drive is not mapped.
   std::optional<std::string> to_host(std::string_view path) const;
+  // What a host program or the sysop is given: to_host's path, or `path` as
+  // written when its drive is not mapped.
+  std::string host_text(std::string_view path) const;
   // The host path `path` names when every component is there as written,
   // found without a look at the disk: what to_host gives whenever that path
   // exists. nullopt when the drive is not mapped.

@@ -143,7 +143,7 @@ void report_error(Session& session, std::string_view message, std::string_view d
         tell_sysop(session, window, failure,
                    logged == LogResult::locked
                        ? session.fs.why_not_opened(log, Access::append, /*create=*/true)
-                       : session.fs.host_path(log).value_or(log) + ": " + std::strerror(error));
+                       : session.fs.host_text(log) + ": " + std::strerror(error));
         kit.reader_pause(3000);
       }
     }

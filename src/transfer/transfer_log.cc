@@ -79,7 +79,7 @@ void rewrite_transfer_log(const Session& session, const StagedFiles& staged,
     // A host driver was given host paths; a DOS driver (under an emulator)
     // sees the drives and writes DOS paths.
     if (auto host_copy = drives.to_host(copy)) {
-      paths.push_back({*host_copy, drives.to_host(original).value_or(original), false});
+      paths.push_back({*host_copy, drives.host_text(original), false});
     }
     if (!is_host_path(copy)) paths.push_back({copy, original, true});
   }

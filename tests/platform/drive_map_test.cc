@@ -161,7 +161,10 @@ TEST(DriveMapTest, UnmappedDrivesAndInvalidNamesDoNotResolve) {
   DriveMap map(roots_of({{'C', "/"}}), "/");
   for (const char* dos : {"D:\\FILE.ZIP", "z:x", "1:\\X"}) {
     EXPECT_EQ(map.to_host(dos), std::nullopt) << dos;
+    // A program and the sysop are given such a path as it was written.
+    EXPECT_EQ(map.host_text(dos), dos);
   }
+  EXPECT_EQ(map.host_text("C:\\NO\\SUCH.ZIP"), "/NO/SUCH.ZIP");
   // No colon beyond the drive's, as on DOS.
   EXPECT_EQ(map.to_host("C:\\TEMP\\WORK3\\C:FILE.ZIP"), std::nullopt);
   // A NUL would cut the host path short.
