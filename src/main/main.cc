@@ -33,17 +33,11 @@ using namespace trevask;
 // The caller's line as the command line and the port map name it, before
 // anything is drawn: the local screen and the driver are placed by it,
 // whether or not the configuration asks for the link.
-std::optional<LineEntry> caller_line(const std::vector<std::string>& args) {
-  CommandLine probe;
-  std::ostringstream ignored;
-  if (parse_command_line(args, std::getenv, probe, ignored) != 0) return std::nullopt;
-  const std::optional<int> com = caller_com(probe);
+std::optional<LineEntry> caller_line(const Arguments& arguments) {
+  if (arguments.exit_code) return std::nullopt;
+  const std::optional<int> com = caller_com(arguments.command_line);
   if (!com) return std::nullopt;
-  return com_line_entry(*com, probe.port_spec, std::getenv);
-}
-
-bool reaches_caller(int fd, const std::optional<LineEntry>& line) {
-  return line && is_caller_line(fd, *line);
+  return com_line_entry(*com, arguments.command_line.port_spec, std::getenv);
 }
 
 }  // namespace
@@ -57,7 +51,8 @@ int main(int argc, char** argv) {
     return run_check(
         args, [](const char* name) { return std::getenv(name); }, PosixProbe{}, std::cout);
   }
-  const std::optional<LineEntry> line = caller_line(args);
+  const Arguments arguments = read_arguments(args, std::getenv);
+  const std::optional<LineEntry> line = caller_line(arguments);
   install_stop_handlers();
 
   DosFs fs(DriveMap::from_process());
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
                                                              : dropped;
 
   // A pause that gives time to read the console only where there is one.
-  const Settings settings = read_settings(args, fs, clock, early, kit.shown());
+  const Settings settings = read_settings(arguments, fs, clock, early, kit.shown());
   Session session(fs, clock, processes, kit, settings.config);
   session.command_line = settings.command_line;
   session.display = screen.display();

@@ -2,6 +2,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "downloads/downloads.h"
 #include "main/run_session.h"
@@ -70,20 +71,34 @@ bool allocate_disk_buffer(Session& session) {
 
 }  // namespace
 
-Settings read_settings(const std::vector<std::string>& args, DosFs& fs, Clock& clock,
-                       std::ostream& out, bool reader_watches) {
+Arguments read_arguments(const std::vector<std::string>& args,
+                         const std::function<const char*(const char*)>& getenv) {
+  Arguments arguments;
+  std::ostringstream messages;
+  arguments.exit_code = answer_info_request(args, messages);
+  if (arguments.exit_code) {
+    arguments.info_request = true;
+  } else if (int16_t code = parse_command_line(args, getenv, arguments.command_line, messages);
+             code != 0) {
+    arguments.exit_code = code;
+  }
+  arguments.messages = messages.str();
+  return arguments;
+}
+
+Settings read_settings(const Arguments& arguments, DosFs& fs, Clock& clock, std::ostream& out,
+                       bool reader_watches) {
   Settings settings;
-  settings.exit_code = answer_info_request(args, out);
-  if (settings.exit_code) {
-    settings.info_request = true;
+  settings.command_line = arguments.command_line;
+  settings.info_request = arguments.info_request;
+  out << arguments.messages;
+  if (arguments.exit_code) {
+    settings.exit_code = arguments.exit_code;
+    if (!arguments.info_request) settings.failure = arguments.command_line.failure;
+    out.flush();
     return settings;
   }
-  CommandLine& cl = settings.command_line;
-  if (int16_t code = parse_command_line(args, std::getenv, cl, out); code != 0) {
-    settings.exit_code = code;
-    settings.failure = cl.failure;
-    return settings;
-  }
+  const CommandLine& cl = settings.command_line;
 
   int16_t code = kConfigCantOpen;
   std::string detail = "no -C option names the configuration file";

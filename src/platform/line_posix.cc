@@ -213,6 +213,10 @@ bool same_file(int fd, int other) {
 
 }  // namespace
 
+bool reaches_caller(int fd, const std::optional<LineEntry>& line) {
+  return line && is_caller_line(fd, *line);
+}
+
 bool is_caller_line(int fd, const LineEntry& entry) {
   struct stat st {};
   switch (entry.kind) {

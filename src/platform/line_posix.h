@@ -28,6 +28,8 @@ class HostLineOpener : public LineOpener {
 // (the same socket, pipe or terminal), or, for standard input/output, one
 // of our own standard input or output.
 bool is_caller_line(int fd, const LineEntry& entry);
+// The same, where there may be no caller's line at all.
+bool reaches_caller(int fd, const std::optional<LineEntry>& line);
 
 // Opens the line of one map entry; null when it cannot be had.
 std::unique_ptr<Line> open_host_line(const LineEntry& entry, const LineFormat* format);

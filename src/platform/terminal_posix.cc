@@ -78,17 +78,13 @@ bool window_size(int fd, winsize& size) {
 
 namespace {
 
-bool reaches_caller(int fd, const ConsolePlan& plan) {
-  return plan.caller_line && is_caller_line(fd, *plan.caller_line);
-}
-
 // The console the sysop named: a terminal, and not the caller's.
 std::unique_ptr<LocalTerminal> open_named_console(const ConsolePlan& plan) {
   const std::string path = plan.console;
   if (path.empty() || path == "none") return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  if (!isatty(fd) || reaches_caller(fd, plan)) {
+  if (!isatty(fd) || reaches_caller(fd, plan.caller_line)) {
     ::close(fd);
     return nullptr;
   }
@@ -110,16 +106,16 @@ std::unique_ptr<LocalTerminal> LocalTerminal::open(const ConsolePlan& plan) {
     if (owned_fd < 0) return nullptr;
     output_fd = owned_fd;
   }
-  if (reaches_caller(output_fd, plan)) {
+  if (reaches_caller(output_fd, plan.caller_line)) {
     if (owned_fd >= 0) ::close(owned_fd);
     return nullptr;
   }
   int keyboard_fd = -1;
-  if (isatty(STDIN_FILENO) && !reaches_caller(STDIN_FILENO, plan)) {
+  if (isatty(STDIN_FILENO) && !reaches_caller(STDIN_FILENO, plan.caller_line)) {
     keyboard_fd = STDIN_FILENO;
   } else {
     if (owned_fd < 0) owned_fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (owned_fd >= 0 && !reaches_caller(owned_fd, plan)) keyboard_fd = owned_fd;
+    if (owned_fd >= 0 && !reaches_caller(owned_fd, plan.caller_line)) keyboard_fd = owned_fd;
   }
   return std::make_unique<LocalTerminal>(
       Opened{output_fd, keyboard_fd, owned_fd, locale_is_utf8()});
