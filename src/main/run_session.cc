@@ -129,6 +129,9 @@ int16_t run_session(Session& session) {
     clean_work_area(session, staged);
     return static_cast<int16_t>(128 + stop_signal());
   };
+  // Once a stop was asked for, what a step returns is the stop's: a failure
+  // met on the way out was not reported, and must not end the run as one.
+  const auto unless_stopped = [&](int16_t code) { return stop_requested() ? stopped() : code; };
 
   const CommandLine& cl = session.command_line;
   session.kit.start();
@@ -137,23 +140,22 @@ int16_t run_session(Session& session) {
   if (!allocate_disk_buffer(session)) {
     report_error(session, "ERROR: Insufficient memory (disk buffer)",
                  disk_buffer_detail(session.config));
-    return kNoDiskBuffer;
+    return unless_stopped(kNoDiskBuffer);
   }
   if (!cl.download_spec) {
     report_error(session, "ERROR: No download file (or batch list file) specified");
-    return kNoDownloadFile;
+    return unless_stopped(kNoDownloadFile);
   }
   if (cl.protocol_letter == 0) {
     report_error(session, "ERROR: No transfer protocol specified");
-    return kNoProtocol;
+    return unless_stopped(kNoProtocol);
   }
-  if (int16_t code = open_remote_link(session); code != 0) return code;
+  if (int16_t code = open_remote_link(session); code != 0) return unless_stopped(code);
 
   if (stop_requested()) return stopped();
-  const int16_t result = process_downloads(session, staged);
-  // A failure reported on the way out of a stop is the stop's.
-  if (stop_requested()) return stopped();
-  if (result != 0) return result;
+  if (int16_t result = process_downloads(session, staged); result != 0 || stop_requested()) {
+    return unless_stopped(result);
+  }
   int16_t exit_code = kProcessingFailed;
   try {
     exit_code = send_files(session, staged.new_file_spec);
