@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bbs_nodes.h"
+#include "support/buffered_source.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -110,13 +112,18 @@ TEST_F(DownloadsE2E, MissingEntryEndsTheRunBeforeTheTransfer) {
 }
 
 TEST_F(DownloadsE2E, TwoNodesNeverCopyFromOneLockGroupAtOnce) {
-  // Each node copies a file big enough for its copy to take a while. A copy
-  // is under way while its staged file exists and is still short; watching
-  // both work subdirectories shows whether two copies ever run at once.
+  // Each node copies a file big enough for its copy to take a while, through
+  // its buffer a few KiB at a time (the kernel, which would move it in a few
+  // large pieces, will not copy it). A copy is under way while its staged
+  // file exists and is still short; watching both work subdirectories shows
+  // whether two copies ever run at once.
   constexpr std::size_t kSize = 48u << 20;
   const std::string sources[2] = {dir / "cd/files/one.bin", dir / "cd/files/two.bin"};
+  std::vector<std::unique_ptr<testing::BufferedSource>> slow;
   for (int n = 0; n < 2; ++n) {
     write_file(sources[n], std::string(kSize, static_cast<char>('1' + n)));
+    slow.push_back(std::make_unique<testing::BufferedSource>(sources[n]));
+    ASSERT_TRUE(slow.back()->elsewhere()) << "/dev/shm is no other file system here";
     write_file(dir / ("c/node" + std::to_string(n + 1) + "/dl.lst"), sources[n] + "\n");
   }
   const std::string staged[2] = {dir / "c/TEMP/WORK1/one.bin", dir / "c/TEMP/WORK2/two.bin"};
