@@ -133,6 +133,15 @@ class PathNode {
                                 root + "/send.sh @FILE@ " + root + "/received\n");
   }
 
+  // Everything on drive C: the configuration at the host path c/t.cfg, read
+  // as C:\T.CFG, the rest as DOS paths, with an ad and a comment file.
+  void configure_on_drive_c() {
+    write_file(dir / "c/ad.txt", kAd);
+    write_file(dir / "c/cmt.txt", std::string(kComment) + "\n");
+    configure(host(dir / "c/t.cfg"), dos("C:\\W\\", ""), dos("C:\\T.LOG", ""),
+              dos("C:\\AD.TXT", ""), "zip -q -z @ARCHIVE@ < C:\\CMT.TXT");
+  }
+
   ProgramResult run(const std::string& config_arg, const std::string& spec_arg,
                     const std::string& cwd = "d/node") {
     ProgramRun run;
@@ -220,11 +229,7 @@ TEST(PathsE2e, SingleFileOutsideEveryDriveReachesTheDriverAsItIs) {
 // nothing is lost.
 TEST(PathsE2e, SameNameFromTwoFoldersLosesNothing) {
   PathNode node;
-  const std::string root = node.dir.path();
-  write_file(node.dir / "c/ad.txt", kAd);
-  write_file(node.dir / "c/cmt.txt", std::string(kComment) + "\n");
-  node.configure(host(root + "/c/t.cfg"), dos("C:\\W\\", ""), dos("C:\\T.LOG", ""),
-                 dos("C:\\AD.TXT", ""), "zip -q -z @ARCHIVE@ < C:\\CMT.TXT");
+  node.configure_on_drive_c();
   node.zip("one/x.zip");
   node.zip("two/x.zip");
   const std::string original = read_file(node.dir / "cd/two/x.zip");
@@ -259,10 +264,7 @@ TEST(PathsE2e, RelativeRequestOnTheCurrentProcessingDriveIsStagedUnderItsName) {
     SCOPED_TRACE(c.spec);
     PathNode node;
     const std::string root = node.dir.path();
-    write_file(node.dir / "c/ad.txt", kAd);
-    write_file(node.dir / "c/cmt.txt", std::string(kComment) + "\n");
-    node.configure(host(root + "/c/t.cfg"), dos("C:\\W\\", ""), dos("C:\\T.LOG", ""),
-                   dos("C:\\AD.TXT", ""), "zip -q -z @ARCHIVE@ < C:\\CMT.TXT");
+    node.configure_on_drive_c();
     node.zip("files/game.zip");
     if (c.list) write_file(node.dir / "c/list.txt", c.list);
 
