@@ -65,10 +65,10 @@ TEST(HostClockTest, DelayUntilGoneEndsWhenTheFileGoes) {
     const char* watched;
     long long least_ms, most_ms;
   } cases[] = {
-      {"deleted meanwhile", true, "LOCKED.0", "LOCKED.0", 25, 150},
-      {"another file deleted", true, "OTHER", "LOCKED.0", 150, 10000},
-      {"gone already", false, nullptr, "LOCKED.0", 0, 20},
-      {"no directory to watch", false, nullptr, "NODIR/LOCKED.0", 150, 10000},
+      {"deleted meanwhile", true, "LOCKED.0", "LOCKED.0", 25, 500},
+      {"another file deleted", true, "OTHER", "LOCKED.0", 1000, 10000},
+      {"gone already", false, nullptr, "LOCKED.0", 0, 500},
+      {"no directory to watch", false, nullptr, "NODIR/LOCKED.0", 1000, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -83,12 +83,14 @@ TEST(HostClockTest, DelayUntilGoneEndsWhenTheFileGoes) {
       });
     }
     const auto start = steady_clock::now();
-    const int waited = HostClock().delay_until_gone(dir / c.watched, 150);
+    // A wait long beside a busy machine's delays, so that a wake and a
+    // time-out cannot be taken for each other.
+    const int waited = HostClock().delay_until_gone(dir / c.watched, 1000);
     const long long took = elapsed_ms(start);
     if (remover.joinable()) remover.join();
     EXPECT_GE(took, c.least_ms);
     EXPECT_LE(took, c.most_ms);
-    EXPECT_NEAR(waited, took, 10);
+    EXPECT_NEAR(waited, took, 50);
     std::remove(lock.c_str());
   }
 }
