@@ -1,9 +1,8 @@
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "archive/archive.h"
 #include "platform/dos_fs.h"
@@ -45,15 +44,11 @@ bool sqz_tail(const uint8_t* at) {
 // whole, or `none`. The bytes up to last + kMarkReach are all in the chunk.
 std::size_t find_mark(const uint8_t* chunk, std::size_t first, std::size_t last, const Mark& mark,
                       std::size_t none) {
-  const uint8_t* at = chunk + first;
-  const uint8_t* end = chunk + last + 1;  // one past the last position
-  while (at < end) {
-    const std::size_t span = static_cast<std::size_t>(end - at) + mark.bytes.size() - 1;
-    const void* hit = ::memmem(at, span, mark.bytes.data(), mark.bytes.size());
-    if (hit == nullptr) return none;
-    at = static_cast<const uint8_t*>(hit);
-    if (mark.bytes != "SQZ" || sqz_tail(at)) return static_cast<std::size_t>(at - chunk);
-    ++at;
+  // Just long enough that a mark found in it begins at `last` at the latest.
+  const std::string_view scanned(reinterpret_cast<const char*>(chunk), last + mark.bytes.size());
+  for (std::size_t at = scanned.find(mark.bytes, first); at != std::string_view::npos;
+       at = scanned.find(mark.bytes, at + 1)) {
+    if (mark.bytes != "SQZ" || sqz_tail(chunk + at)) return at;
   }
   return none;
 }
