@@ -15,7 +15,7 @@ constexpr uint8_t kUnknown = '?';
 constexpr size_t kMaxParams = 64;
 // Often enough that a long-running child's progress stays visible, seldom
 // enough that drawing costs the child nothing worth measuring.
-constexpr std::chrono::milliseconds kRedrawInterval{50};
+constexpr int64_t kRedrawIntervalUs = 50'000;
 
 bool is_intermediate(uint8_t byte) {
   return byte >= 0x20 && byte <= 0x2F;
@@ -26,8 +26,8 @@ bool is_final(uint8_t byte) {
 
 }  // namespace
 
-CaptureSink::CaptureSink(KitModel& model, int handle)
-    : model_(model), handle_(handle), last_redraw_(std::chrono::steady_clock::now()) {
+CaptureSink::CaptureSink(KitModel& model, int handle, Clock& clock)
+    : model_(model), handle_(handle), clock_(clock), last_redraw_us_(clock.steady_microseconds()) {
   const Layer* w = model_.find(handle_);
   if (w == nullptr || w->width() <= 0 || w->height() <= 0) {
     handle_ = 0;
@@ -60,7 +60,7 @@ void CaptureSink::child_output(std::string_view bytes) {
     }
     feed(byte);
   }
-  if (std::chrono::steady_clock::now() - last_redraw_ >= kRedrawInterval) redraw();
+  if (clock_.steady_microseconds() - last_redraw_us_ >= kRedrawIntervalUs) redraw();
 }
 
 void CaptureSink::idle() {
@@ -69,7 +69,7 @@ void CaptureSink::idle() {
 
 void CaptureSink::redraw() {
   model_.flush();
-  last_redraw_ = std::chrono::steady_clock::now();
+  last_redraw_us_ = clock_.steady_microseconds();
 }
 
 void CaptureSink::feed(uint8_t byte) {

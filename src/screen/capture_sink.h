@@ -2,12 +2,12 @@
 // terminal of that size would show it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "screen/capture_grid.h"
 #include "screen/kit_model.h"
@@ -17,7 +17,8 @@ namespace trevask {
 class CaptureSink : public ConsoleSink {
  public:
   // `handle` 0 (no window open): the output is consumed and not shown.
-  CaptureSink(KitModel& model, int handle);
+  // `clock` spaces the redraws.
+  CaptureSink(KitModel& model, int handle, Clock& clock);
   ~CaptureSink() override;
   CaptureSink(const CaptureSink&) = delete;
   CaptureSink& operator=(const CaptureSink&) = delete;
@@ -43,6 +44,7 @@ class CaptureSink : public ConsoleSink {
 
   KitModel& model_;
   int handle_;
+  Clock& clock_;
   std::optional<CaptureGrid> grid_;
 
   State state_ = State::ground;
@@ -50,7 +52,7 @@ class CaptureSink : public ConsoleSink {
   char32_t code_point_ = 0;
   int utf8_pending_ = 0;
 
-  std::chrono::steady_clock::time_point last_redraw_;
+  int64_t last_redraw_us_;
 };
 
 }  // namespace trevask

@@ -131,7 +131,7 @@ const Framebuffer& WindowKit::screen() const {
 }
 
 std::unique_ptr<ConsoleSink> WindowKit::start_capture() {
-  return std::make_unique<CaptureSink>(state_->model, state_->model.active());
+  return std::make_unique<CaptureSink>(state_->model, state_->model.active(), state_->clock);
 }
 
 int run_captured(WindowKit& kit, const std::function<int(ConsoleSink*)>& run) {

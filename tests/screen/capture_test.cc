@@ -157,6 +157,29 @@ TEST_F(CaptureTest, RedrawsOnIdleAndAtTheEnd) {
   EXPECT_EQ(kit.active(), handle);
 }
 
+// A child that writes all the time has its output shown every 50 ms of the
+// program's clock, and not between.
+TEST_F(CaptureTest, RedrawsWhileTheChildWritesOnceEveryFiftyMilliseconds) {
+  kit.open({5, 10, 9, 21}, 0x02, 0x03);
+  auto sink = kit.start_capture();
+  const std::size_t frames = display.frames.size();
+  sink->child_output("a");
+  clock.working_us += 49'999;
+  sink->child_output("b");
+  EXPECT_EQ(display.frames.size(), frames) << "not yet 50 ms since the capture began";
+  clock.working_us += 1;
+  sink->child_output("c");
+  ASSERT_EQ(display.frames.size(), frames + 1);
+  EXPECT_EQ(display.frames.back().text(6, 11, 13), "abc");
+  clock.working_us += 49'999;
+  sink->child_output("d");
+  EXPECT_EQ(display.frames.size(), frames + 1) << "the interval counts from the last redraw";
+  clock.working_us += 1;
+  sink->child_output("e");
+  ASSERT_EQ(display.frames.size(), frames + 2);
+  EXPECT_EQ(display.frames.back().text(6, 11, 15), "abcde");
+}
+
 // The terminal is redrawn in batches, but the screen model is current
 // whenever it is read, with a display or without.
 TEST(CaptureHeadless, ScreenReadDuringTheCaptureShowsTheOutput) {
