@@ -1,8 +1,6 @@
 // The settings a run takes as they are: the archiver and protocol commands
 // and their programs, the protocol letter asked for, the disk buffer, the
 // widths the DOS program gave its fields, and what was read but not used.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -169,7 +167,7 @@ std::optional<std::string> program_problem(const std::string& program, const cha
     const PathState state = probe.state(path);
     if (state.error != 0) return state.error;
     if (state.directory) return EACCES;
-    return probe.access(path, X_OK);
+    return probe.access(path, kMayRun);
   };
   found.clear();
   if (program.find('/') != std::string::npos) {

@@ -1,7 +1,5 @@
 // The files and directories the configuration names: the work area, the log,
 // the advertisement, the comment and prompt files, the drives to process.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -73,7 +71,7 @@ void check_readable_file(std::string_view path, const CheckInput& input, Reporte
     report.fault(*host, "cannot be read: " + reason(state.error));
   } else if (state.directory) {
     report.fault(*host, "is a directory, not a file");
-  } else if (int error = input.probe.access(*host, R_OK); error != 0) {
+  } else if (int error = input.probe.access(*host, kMayRead); error != 0) {
     report.fault(*host, "cannot be read by this user: " + reason(error));
   }
 }
@@ -99,7 +97,8 @@ void check_work_dir(const Config& config, const CheckInput& input, std::vector<F
     // The run makes the last directory itself, inside one that is there.
     const std::string parent = parent_of(dir);
     const PathState above = input.probe.state(parent);
-    const int error = above.error != 0 ? above.error : input.probe.access(parent, W_OK | X_OK);
+    const int error =
+        above.error != 0 ? above.error : input.probe.access(parent, kMayWrite | kMayRun);
     if (error != 0 || !above.directory) {
       report.fault(dir, "does not exist, and cannot be made in " + parent + ": " +
                             reason(error != 0 ? error : ENOTDIR));
@@ -112,7 +111,7 @@ void check_work_dir(const Config& config, const CheckInput& input, std::vector<F
     report.fault(dir, "cannot be used: " + reason(state.error));
   } else if (!state.directory) {
     report.fault(dir, "is not a directory");
-  } else if (int error = input.probe.access(dir, W_OK | X_OK); error != 0) {
+  } else if (int error = input.probe.access(dir, kMayWrite | kMayRun); error != 0) {
     report.fault(dir, "is not writable by this user: " + reason(error));
   } else if (state.others_write) {
     report.fault(dir,
@@ -142,7 +141,7 @@ void check_log_file(const Config& config, const CheckInput& input, std::vector<F
   if (state.error == ENOENT) {
     const std::string dir = parent_of(*host);
     const PathState above = input.probe.state(dir);
-    const int error = above.error != 0 ? above.error : input.probe.access(dir, W_OK | X_OK);
+    const int error = above.error != 0 ? above.error : input.probe.access(dir, kMayWrite | kMayRun);
     if (error != 0 || !above.directory) {
       report.fault(*host, "cannot be made in " + dir + ": " + reason(error != 0 ? error : ENOTDIR));
     }
@@ -150,7 +149,7 @@ void check_log_file(const Config& config, const CheckInput& input, std::vector<F
     report.fault(*host, "cannot be opened for append: " + reason(state.error));
   } else if (state.directory) {
     report.fault(*host, "is a directory, not a file");
-  } else if (int error = input.probe.access(*host, W_OK); error != 0) {
+  } else if (int error = input.probe.access(*host, kMayWrite); error != 0) {
     report.fault(*host, "cannot be opened for append: " + reason(error));
   }
 }

@@ -1,6 +1,4 @@
 // The port map and the local console, as the environment names them.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -32,7 +30,8 @@ void check_com(int com, const Config& config, const CheckInput& input, std::vect
   }
   if (entry->kind != LineEntry::Kind::device) return;  // handed down call by call
   const PathState state = input.probe.state(entry->device);
-  const int error = state.error != 0 ? state.error : input.probe.access(entry->device, R_OK | W_OK);
+  const int error =
+      state.error != 0 ? state.error : input.probe.access(entry->device, kMayRead | kMayWrite);
   if (error != 0) {
     out.push_back({kind, value != nullptr ? name : "COM" + std::to_string(com), 0, entry->device,
                    std::string("cannot be opened: ") + std::strerror(error)});

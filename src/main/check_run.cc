@@ -24,7 +24,7 @@ std::string config_problem(int16_t code, const std::string& host, const HostProb
   if (code == kConfigBadArchiver) return "ERROR: Invalid configuration file format (ARCHIVER)";
   if (code == kConfigBadProtocol) return "ERROR: Invalid configuration file format (PROTOCOL)";
   const PathState state = probe.state(host);
-  int error = state.error != 0 ? state.error : probe.access(host, R_OK);
+  int error = state.error != 0 ? state.error : probe.access(host, kMayRead);
   if (error == 0 && state.directory) error = EISDIR;
   return std::string("cannot be read") +
          (error != 0 ? ": " + std::string(std::strerror(error)) : "");

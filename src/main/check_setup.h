@@ -36,12 +36,17 @@ struct PathState {
   bool others_write = false;  // other users may write to it
 };
 
+// What access() asks of a path; a question of several is their bitwise or.
+constexpr int kMayRead = 4;
+constexpr int kMayWrite = 2;
+constexpr int kMayRun = 1;  // a program run, a directory searched
+
 class HostProbe {
  public:
   virtual ~HostProbe() = default;
   virtual PathState state(const std::string& path) const = 0;
-  // Whether this user (its effective ids) may read, write or search or run
-  // `path`, as access(2) takes R_OK, W_OK and X_OK.
+  // Whether this user (its effective ids) may do all that `mode` asks of
+  // `path` (kMayRead, kMayWrite, kMayRun).
   virtual int access(const std::string& path, int mode) const = 0;
   // Opens `path` as a terminal and closes it again: 0, its errno, or ENOTTY.
   virtual int open_terminal(const std::string& path) const = 0;

@@ -23,7 +23,9 @@ PathState PosixProbe::state(const std::string& path) const {
 }
 
 int PosixProbe::access(const std::string& path, int mode) const {
-  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+  const int asked = ((mode & kMayRead) != 0 ? R_OK : 0) | ((mode & kMayWrite) != 0 ? W_OK : 0) |
+                    ((mode & kMayRun) != 0 ? X_OK : 0);
+  return ::faccessat(AT_FDCWD, path.c_str(), asked, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int PosixProbe::open_terminal(const std::string& path) const {

@@ -1,7 +1,5 @@
 // Trevask's entry: the host services are set up here and handed to the
 // session; everything after works through them.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -65,11 +63,11 @@ int main(int argc, char** argv) {
 
   // Nothing of ours goes to the caller: the early messages and, without a
   // screen, every reported error go where the sysop can read them.
-  const bool stderr_reaches_caller = reaches_caller(STDERR_FILENO, line);
+  const bool stderr_reaches_caller = reaches_caller(StandardStream::error, line);
   std::ostringstream dropped;
-  std::ostream& early = !reaches_caller(STDOUT_FILENO, line) ? std::cout
-                        : !stderr_reaches_caller             ? std::cerr
-                                                             : dropped;
+  std::ostream& early = !reaches_caller(StandardStream::output, line) ? std::cout
+                        : !stderr_reaches_caller                      ? std::cerr
+                                                                      : dropped;
 
   // A pause that gives time to read the console only where there is one.
   const Settings settings = read_settings(arguments, fs, clock, early, kit.shown());

@@ -217,6 +217,10 @@ bool reaches_caller(int fd, const std::optional<LineEntry>& line) {
   return line && is_caller_line(fd, *line);
 }
 
+bool reaches_caller(StandardStream stream, const std::optional<LineEntry>& line) {
+  return reaches_caller(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO, line);
+}
+
 bool is_caller_line(int fd, const LineEntry& entry) {
   struct stat st {};
   switch (entry.kind) {

@@ -30,6 +30,9 @@ class HostLineOpener : public LineOpener {
 bool is_caller_line(int fd, const LineEntry& entry);
 // The same, where there may be no caller's line at all.
 bool reaches_caller(int fd, const std::optional<LineEntry>& line);
+// The same for our own standard output or standard error.
+enum class StandardStream { output, error };
+bool reaches_caller(StandardStream stream, const std::optional<LineEntry>& line);
 
 // Opens the line of one map entry; null when it cannot be had.
 std::unique_ptr<Line> open_host_line(const LineEntry& entry, const LineFormat* format);

@@ -3,8 +3,6 @@
 // path it resolves to and what is wrong.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -141,7 +139,7 @@ const BrokenCase kBroken[] = {
      Kind::note, "WORK_DIR", 1, "/bbs/work", "does not exist yet: the first run makes it"},
     {"the work directory a file", [](Node& s) { s.probe.file("/bbs/work"); }, Kind::fault,
      "WORK_DIR", 1, "/bbs/work", "is not a directory"},
-    {"the work directory not writable", [](Node& s) { s.probe.denied["/bbs/work"] = W_OK; },
+    {"the work directory not writable", [](Node& s) { s.probe.denied["/bbs/work"] = kMayWrite; },
      Kind::fault, "WORK_DIR", 1, "/bbs/work", "is not writable by this user: Permission denied"},
     {"the work directory writable by others",
      [](Node& s) { s.probe.paths["/bbs/work"].others_write = true; }, Kind::fault, "WORK_DIR", 1,
@@ -165,7 +163,7 @@ const BrokenCase kBroken[] = {
     {"the log not writable",
      [](Node& s) {
        s.probe.file("/bbs/log/trevask.log");
-       s.probe.denied["/bbs/log/trevask.log"] = W_OK;
+       s.probe.denied["/bbs/log/trevask.log"] = kMayWrite;
      },
      Kind::fault, "LOG_FILE", 2, "/bbs/log/trevask.log",
      "cannot be opened for append: Permission denied"},
@@ -175,8 +173,8 @@ const BrokenCase kBroken[] = {
      "no log file"},
     {"the ad file missing", [](Node& s) { s.probe.paths.erase("/bbs/c/AD.TXT"); }, Kind::fault,
      "BBS_AD_FILE", 3, "/bbs/c/AD.TXT", "cannot be read: No such file or directory"},
-    {"the ad file unreadable", [](Node& s) { s.probe.denied["/bbs/c/AD.TXT"] = R_OK; }, Kind::fault,
-     "BBS_AD_FILE", 3, "/bbs/c/AD.TXT", "cannot be read by this user"},
+    {"the ad file unreadable", [](Node& s) { s.probe.denied["/bbs/c/AD.TXT"] = kMayRead; },
+     Kind::fault, "BBS_AD_FILE", 3, "/bbs/c/AD.TXT", "cannot be read by this user"},
     {"the comment file missing", [](Node& s) { s.probe.paths.erase("/bbs/c/CMT.TXT"); },
      Kind::fault, "ARC_COMMENT", 11, "/bbs/c/CMT.TXT", "cannot be read"},
     {"the prompt file missing", [](Node& s) { s.probe.paths.erase("/bbs/c/PROMPTS/DL.TXT"); },
@@ -186,7 +184,7 @@ const BrokenCase kBroken[] = {
     {"an archiver not executable",
      [](Node& s) {
        s.lines[9] = "ARC_ADD /bbs/bin/zipper -a @ARCHIVE@ @FILE@";
-       s.probe.denied["/bbs/bin/zipper"] = X_OK;
+       s.probe.denied["/bbs/bin/zipper"] = kMayRun;
      },
      Kind::fault, "ARC_ADD", 10, "/bbs/bin/zipper", "is not executable"},
     {"an archiver missing from a step that never runs",
@@ -195,8 +193,9 @@ const BrokenCase kBroken[] = {
        s.lines[9] = "ARC_ADD pkzip -a @ARCHIVE@ @FILE@";
      },
      Kind::note, "ARC_ADD", 10, "", "(not run: there is no BBS_AD_FILE)"},
-    {"a driver on PATH without its run bit", [](Node& s) { s.probe.denied["/usr/bin/sz"] = X_OK; },
-     Kind::fault, "PROT_SEND", 14, "/usr/bin/sz", "sz: is not executable"},
+    {"a driver on PATH without its run bit",
+     [](Node& s) { s.probe.denied["/usr/bin/sz"] = kMayRun; }, Kind::fault, "PROT_SEND", 14,
+     "/usr/bin/sz", "sz: is not executable"},
     {"a second protocol of one letter",
      [](Node& s) {
        s.lines.insert(s.lines.end(), {"PROTOCOL z", "PROT_SEND sz -b @FILE@"});
@@ -292,7 +291,7 @@ TEST(CheckSetup, ProgramsAreFoundAsTheRunStartsThem) {
   probe.file("/a/tool");
   probe.file("/b/tool");
   probe.file("/b/other");
-  probe.denied["/a/tool"] = X_OK;
+  probe.denied["/a/tool"] = kMayRun;
   probe.dir("/b/dir");
   probe.file("./here");
   struct Case {
