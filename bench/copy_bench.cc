@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "downloads/downloads.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "screen/window_kit.h"
 #include "session/session.h"
 #include "support/fake_clock.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   std::array<std::string, 26> roots{};
   roots['C' - 'A'] = dir / "c";
   roots['E' - 'A'] = dir / "cd";
-  trevask::DosFs fs(trevask::DriveMap(roots, dir / "c"));
+  trevask::HostDosFs fs(trevask::DriveMap(roots, dir / "c"));
   trevask::testing::FakeClock fake_clock;
   trevask::WindowKit kit(fake_clock, nullptr);
   trevask::HostProcesses processes;

@@ -10,7 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_tools.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "speed/rows.h"
 #include "speed/sandbox.h"
 
@@ -72,7 +72,7 @@ Row detection_row(const Sizes& sizes) {
   const std::vector<std::string> names = make_files(work, sizes.detect_files_per_type);
   std::array<std::string, 26> roots{};
   roots['C' - 'A'] = root.path();
-  DosFs fs(DriveMap(roots, root.path()));
+  HostDosFs fs(DriveMap(roots, root.path()));
   if (fs.hold_private_dir("C:\\WORK1") != DirHold::held) fail("cannot hold the work directory");
   Config config;
   for (const char* type : {"ZIP", "ARJ", "LZH", "ARC"}) {

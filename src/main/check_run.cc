@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/host_dir.h"
 
 namespace trevask {
@@ -40,7 +40,7 @@ std::vector<Finding> read_findings(const CommandLine& cl, const DriveMap& drives
     return {{Finding::Kind::fault, "-C", 0, *cl.config_path,
              "its drive is not mapped (set TREVASK_DRIVE_<letter> to its directory)"}};
   }
-  DosFs fs(drives);
+  HostDosFs fs(drives);
   NoPauseClock clock;
   std::ostringstream warnings;  // each unknown key is a finding of its own
   const int16_t code = read_config(*cl.config_path, config, fs, clock, warnings);

@@ -12,7 +12,7 @@
 #include "main/run_session.h"
 #include "platform/clock.h"
 #include "platform/descriptors.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/drive_map.h"
 #include "platform/journal.h"
 #include "platform/line_posix.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   const std::optional<LineEntry> line = caller_line(arguments);
   install_stop_handlers();
 
-  DosFs fs(DriveMap::from_process());
+  HostDosFs fs(DriveMap::from_process());
   HostClock clock;
   LocalScreen screen(ConsolePlan{std::getenv("TREVASK_CONSOLE"), line});
   HostProcesses processes(screen.keyboard_fd(), handed_down);

@@ -4,24 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <set>
+#include <utility>
 
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/dos_text.h"
 #include "platform/dos_wildcard.h"
 #include "platform/host_dir.h"
 
 namespace trevask {
 
-// The files a DosFs has opened and that are still open, so that the exit
-// routine can close whatever a failure path left behind.
-struct OpenFiles {
-  std::set<DosFile*> files;
-};
-
 namespace {
-
-constexpr std::size_t kTextChunk = 4096;
-constexpr int kCtrlZ = 0x1A;
 
 int retry_open(const std::string& path, int flags, mode_t mode) {
   int fd;
@@ -76,207 +70,111 @@ int open_flags(Access access, bool create) {
 
 }  // namespace
 
-DosFile::DosFile(int fd, FileIo& io, std::shared_ptr<OpenFiles> registry)
-    : fd_(fd), io_(&io), registry_(std::move(registry)) {
-  registry_->files.insert(this);
-}
+class HostOpenFile;
 
-DosFile::DosFile(DosFile&& other) noexcept {
-  take_over(other);
-}
+// The files a HostDosFs has opened and that are still open: the exit
+// routine closes whatever a failure path left behind, and our own opens'
+// sharing modes are judged among them.
+struct HostOpenFiles {
+  std::set<HostOpenFile*> files;
+};
 
-DosFile& DosFile::operator=(DosFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    take_over(other);
+// An open file on the host: a descriptor whose bytes pass through `io`.
+class HostOpenFile final : public OpenFile {
+ public:
+  HostOpenFile(int fd, FileIo& io, std::shared_ptr<HostOpenFiles> registry)
+      : fd_(fd), io_(io), registry_(std::move(registry)) {
+    registry_->files.insert(this);
   }
-  return *this;
-}
+  HostOpenFile(const HostOpenFile&) = delete;
+  HostOpenFile& operator=(const HostOpenFile&) = delete;
+  ~HostOpenFile() override { close(); }
 
-DosFile::~DosFile() {
-  close();
-}
+  int fd() const { return fd_; }
+  // The sharing lock this open holds (LOCK_SH or LOCK_EX, 0 for none) and
+  // the file it holds it on, so that our own opens are judged among
+  // themselves as flock would judge them.
+  int lock = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
-void DosFile::take_over(DosFile& other) noexcept {
-  fd_ = other.fd_;
-  lock_ = other.lock_;
-  device_ = other.device_;
-  inode_ = other.inode_;
-  other.lock_ = 0;
-  io_ = other.io_;
-  registry_ = std::move(other.registry_);
-  text_buffer_ = std::move(other.text_buffer_);
-  text_pos_ = other.text_pos_;
-  text_eof_ = other.text_eof_;
-  other.fd_ = -1;
-  other.registry_.reset();
-  other.text_buffer_.clear();
-  other.text_pos_ = 0;
-  other.text_eof_ = false;
-  if (fd_ >= 0 && registry_) {
-    // Re-key the registry entry in place: no allocation inside a noexcept move.
-    auto node = registry_->files.extract(&other);
-    if (!node.empty()) {
-      node.value() = this;
-      registry_->files.insert(std::move(node));
-    }
+  bool is_open() const override { return fd_ >= 0; }
+  long read(void* buffer, std::size_t count) override {
+    return fd_ < 0 ? -1 : io_.read(fd_, buffer, count);
   }
-}
-
-void DosFile::drop_read_ahead() {
-  std::size_t unread = text_buffer_.size() - text_pos_;
-  if (unread > 0) ::lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR);
-  text_buffer_.clear();
-  text_pos_ = 0;
-  text_eof_ = false;
-}
-
-long DosFile::read(void* buffer, std::size_t count) {
-  if (fd_ < 0) return -1;
-  drop_read_ahead();
-  return io_->read(fd_, buffer, count);
-}
-
-long DosFile::read_at(void* buffer, std::size_t count, int64_t offset) {
-  if (fd_ < 0 || offset < 0) return -1;
-  return io_->read_at(fd_, buffer, count, offset);
-}
-
-long DosFile::write(const void* data, std::size_t count) {
-  if (fd_ < 0) return -1;
-  drop_read_ahead();
-  const char* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    long n = io_->write(fd_, bytes + done, count - done);
-    // A short count tells the caller the disk is full; -1 only when nothing
-    // at all was written.
-    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  long write(const void* data, std::size_t count) override {
+    return fd_ < 0 ? -1 : io_.write(fd_, data, count);
   }
-  return static_cast<long>(done);
-}
-
-long DosFile::copy_from(DosFile& source, std::size_t count) {
-  if (fd_ < 0 || source.fd_ < 0) return -1;
-  drop_read_ahead();
-  source.drop_read_ahead();
-  return io_->copy(source.fd_, fd_, count);
-}
-
-int DosFile::peek_text(std::size_t ahead) {
-  while (text_pos_ + ahead >= text_buffer_.size()) {
-    text_buffer_.erase(0, text_pos_);
-    text_pos_ = 0;
-    char chunk[kTextChunk];
-    long n = io_->read(fd_, chunk, sizeof chunk);
-    // A read error ends the text as the end of the file would.
-    if (n <= 0) return -1;
-    text_buffer_.append(chunk, static_cast<std::size_t>(n));
+  long read_at(void* buffer, std::size_t count, int64_t offset) override {
+    return fd_ < 0 ? -1 : io_.read_at(fd_, buffer, count, offset);
   }
-  return static_cast<unsigned char>(text_buffer_[text_pos_ + ahead]);
-}
-
-bool DosFile::read_text(std::string& piece, std::size_t limit, bool* hit_end) {
-  piece.clear();
-  bool ended = false;
-  if (fd_ < 0) {
-    if (hit_end) *hit_end = false;
-    return false;
+  long copy_from(OpenFile& source, std::size_t count) override {
+    // Only between two host files does the kernel move the bytes.
+    auto* host = dynamic_cast<HostOpenFile*>(&source);
+    if (fd_ < 0 || !host || host->fd_ < 0) return -1;
+    return io_.copy(host->fd_, fd_, count);
   }
-  // Room for at least one character, or a caller's read loop would never end.
-  while (limit >= 2 && piece.size() < limit - 1) {
-    int c = text_eof_ ? -1 : peek_text(0);
-    if (c < 0 || c == kCtrlZ) {
-      // The end stays until the next seek, as a stream's end-of-file flag.
-      text_eof_ = true;
-      ended = true;
-      break;
-    }
-    if (c == '\r' && peek_text(1) == '\n') {
-      ++text_pos_;
-      c = '\n';
-    }
-    ++text_pos_;
-    piece += static_cast<char>(c);
-    if (c == '\n') break;
+  bool seek(int64_t offset) override {
+    return fd_ >= 0 &&
+           ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
   }
-  if (limit < 2) ended = text_eof_;
-  if (hit_end) *hit_end = ended;
-  return !piece.empty();
-}
+  bool step_back(int64_t count) override {
+    return fd_ >= 0 && ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR) >= 0;
+  }
+  int64_t size() const override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+  bool truncate(int64_t size) override {
+    if (fd_ < 0) return false;
+    int result;
+    do result = ::ftruncate(fd_, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+  }
+  std::optional<FileStamp> stamp() const override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<int64_t>(st.st_mtim.tv_sec),
+                     static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  }
+  bool set_stamp(const FileStamp& stamp) override {
+    if (fd_ < 0) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the last-access time is not ours to set
+    times[1].tv_sec = static_cast<time_t>(stamp.seconds);
+    times[1].tv_nsec = static_cast<long>(stamp.nanoseconds);
+    return ::futimens(fd_, times) == 0;
+  }
+  int close() override {
+    if (fd_ < 0) return -1;
+    registry_->files.erase(this);
+    const int result = io_.close(fd_);
+    fd_ = -1;
+    lock = 0;
+    return result == 0 ? 0 : -1;
+  }
 
-bool DosFile::seek(int64_t offset) {
-  if (fd_ < 0 || offset < 0) return false;
-  text_buffer_.clear();
-  text_pos_ = 0;
-  text_eof_ = false;
-  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
+ private:
+  int fd_;
+  FileIo& io_;
+  std::shared_ptr<HostOpenFiles> registry_;
+};
 
-int64_t DosFile::size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
+HostDosFs::HostDosFs(DriveMap drives, FileIo& io)
+    : drives_(std::move(drives)), io_(io), registry_(std::make_shared<HostOpenFiles>()) {}
 
-bool DosFile::truncate(int64_t size) {
-  if (fd_ < 0 || size < 0) return false;
-  drop_read_ahead();
-  int result;
-  do result = ::ftruncate(fd_, static_cast<off_t>(size));
-  while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-std::optional<FileStamp> DosFile::stamp() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  return FileStamp{static_cast<int64_t>(st.st_mtim.tv_sec),
-                   static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
-bool DosFile::set_stamp(const FileStamp& stamp) {
-  if (fd_ < 0) return false;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;  // the last-access time is not ours to set
-  times[1].tv_sec = static_cast<time_t>(stamp.seconds);
-  times[1].tv_nsec = static_cast<long>(stamp.nanoseconds);
-  return ::futimens(fd_, times) == 0;
-}
-
-int DosFile::close() {
-  if (fd_ < 0) return -1;
-  if (registry_) registry_->files.erase(this);
-  registry_.reset();
-  int result = io_->close(fd_);
-  fd_ = -1;
-  lock_ = 0;
-  text_buffer_.clear();
-  text_pos_ = 0;
-  text_eof_ = false;
-  return result == 0 ? 0 : -1;
-}
-
-DosFs::DosFs(DriveMap drives, FileIo& io)
-    : drives_(std::move(drives)), io_(io), registry_(std::make_shared<OpenFiles>()) {}
-
-std::optional<std::string> DosFs::host_path(std::string_view dos_path) const {
+std::optional<std::string> HostDosFs::host_path(std::string_view dos_path) const {
   std::string entry;
   if (in_held_dir(dos_path, entry)) return held_.host_path() + "/" + entry;
   if (is_held_dir(dos_path)) return held_.host_path();
   return drives_.to_host(dos_path);
 }
 
-std::string DosFs::host_text(std::string_view dos_path) const {
-  const std::optional<std::string> host = host_path(dos_path);
-  return host ? *host : std::string(dos_path);
-}
-
-DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool create,
-                    bool truncate, unsigned create_mode, bool only_new) {
+DosFile HostDosFs::open_file(std::string_view dos_path, Access access, Share share, bool create,
+                             bool truncate, unsigned create_mode, bool only_new) {
   std::string name;
   const bool held = held_name(dos_path, name);
   // Not blocking, so that a FIFO named in place of a file cannot hold us up.
@@ -313,7 +211,7 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     }
   }
   if (fd < 0) return {};
-  DosFile file(fd, io_, registry_);
+  auto file = std::make_unique<HostOpenFile>(fd, io_, registry_);
   if (made) ::fchmod(fd, static_cast<mode_t>(create_mode));
 
   // Only plain files: a directory, a FIFO or a device (endless /dev/zero)
@@ -331,9 +229,9 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     // directory is the node's own and held against a second session).
     const uint64_t device = st.st_dev;
     const uint64_t inode = st.st_ino;
-    for (const DosFile* other : registry_->files) {
-      if (other != &file && other->lock_ != 0 && other->device_ == device &&
-          other->inode_ == inode && (operation == LOCK_EX || other->lock_ == LOCK_EX)) {
+    for (const HostOpenFile* other : registry_->files) {
+      if (other != file.get() && other->lock != 0 && other->device == device &&
+          other->inode == inode && (operation == LOCK_EX || other->lock == LOCK_EX)) {
         return {};
       }
     }
@@ -345,9 +243,9 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
       // here at all leaves the file unshared, as on DOS without SHARE.
       if (result != 0 && errno == EWOULDBLOCK) return {};
     }
-    file.lock_ = operation;
-    file.device_ = device;
-    file.inode_ = inode;
+    file->lock = operation;
+    file->device = device;
+    file->inode = inode;
   }
   // Only now that the file is ours: emptying it before the lock would
   // destroy a file that another process holds. A file that is already empty
@@ -357,10 +255,10 @@ DosFile DosFs::open(std::string_view dos_path, Access access, Share share, bool 
     if (::fstat(fd, &st) != 0) return {};
     if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) return {};
   }
-  return file;
+  return DosFile(std::move(file));
 }
 
-DosFile DosFs::create_fresh(std::string_view dos_path, unsigned mode) {
+DosFile HostDosFs::create_fresh_file(std::string_view dos_path, unsigned mode) {
   if (exists(dos_path)) {
     // Only what we could have emptied is replaced: a file another open of
     // ours denies us, a link, a directory or a device stays, and so the
@@ -377,7 +275,7 @@ DosFile DosFs::create_fresh(std::string_view dos_path, unsigned mode) {
               /*truncate=*/false, mode, /*only_new=*/true);
 }
 
-DosFile DosFs::open_to_examine(std::string_view dos_path) {
+DosFile HostDosFs::open_to_examine(std::string_view dos_path) {
   std::string name;
   if (!held_name(dos_path, name)) return open(dos_path, Access::read, Share::deny_all);
   // The held directory's files are the run's own copies, which no other
@@ -393,10 +291,10 @@ DosFile DosFs::open_to_examine(std::string_view dos_path) {
     if (entry != name) fd = held_.open_file(entry, flags, 0);
   }
   if (fd < 0) return {};
-  return DosFile(fd, io_, registry_);
+  return DosFile(std::make_unique<HostOpenFile>(fd, io_, registry_));
 }
 
-DirHold DosFs::hold_private_dir(std::string_view dos_path) {
+DirHold HostDosFs::hold_private_dir(std::string_view dos_path) {
   auto path = host_path(dos_path);
   if (!path) return DirHold::unusable;
   DirHold result = PrivateDir::hold(*path, kPrivateDirMode, held_);
@@ -404,13 +302,13 @@ DirHold DosFs::hold_private_dir(std::string_view dos_path) {
   return result;
 }
 
-LockTake DosFs::take_lock(std::string_view dos_path, LockFile& lock) {
+LockTake HostDosFs::take_lock(std::string_view dos_path, LockFile& lock) {
   auto path = host_path(dos_path);
   if (!path) return LockTake::cannot_create;
   return LockFile::take(*path, kSharedFileMode, lock);
 }
 
-bool DosFs::held_name(std::string_view dos_path, std::string& name) const {
+bool HostDosFs::held_name(std::string_view dos_path, std::string& name) const {
   if (!held_.held()) return false;
   std::size_t cut = dos_path.find_last_of("\\/");
   if (cut == std::string_view::npos || dos_key(dos_path.substr(0, cut)) != held_dos_) return false;
@@ -418,18 +316,18 @@ bool DosFs::held_name(std::string_view dos_path, std::string& name) const {
   return true;
 }
 
-bool DosFs::in_held_dir(std::string_view dos_path, std::string& entry) const {
+bool HostDosFs::in_held_dir(std::string_view dos_path, std::string& entry) const {
   std::string name;
   if (!held_name(dos_path, name)) return false;
   entry = held_.entry_for(name);
   return true;
 }
 
-bool DosFs::is_held_dir(std::string_view dos_path) const {
+bool HostDosFs::is_held_dir(std::string_view dos_path) const {
   return held_.held() && dos_key(dos_path) == held_dos_;
 }
 
-bool DosFs::make_dir(std::string_view dos_path, unsigned mode) {
+bool HostDosFs::make_directory(std::string_view dos_path, unsigned mode) {
   auto path = host_path(dos_path);
   if (!path || ::mkdir(path->c_str(), static_cast<mode_t>(mode & 0777)) != 0) return false;
   drives_.made(*path);
@@ -445,13 +343,13 @@ bool DosFs::make_dir(std::string_view dos_path, unsigned mode) {
   return set;
 }
 
-bool DosFs::remove_dir(std::string_view dos_path) {
+bool HostDosFs::remove_dir(std::string_view dos_path) {
   if (is_held_dir(dos_path)) return held_.remove_self();
   auto path = host_path(dos_path);
   return path && ::rmdir(path->c_str()) == 0;
 }
 
-bool DosFs::remove_file(std::string_view dos_path) {
+bool HostDosFs::remove_file(std::string_view dos_path) {
   std::string entry;
   if (in_held_dir(dos_path, entry)) return held_.remove_file(entry);
   auto path = host_path(dos_path);
@@ -464,12 +362,12 @@ bool DosFs::remove_file(std::string_view dos_path) {
   return ::unlink(path->c_str()) == 0;
 }
 
-bool DosFs::exists(std::string_view dos_path) {
+bool HostDosFs::exists(std::string_view dos_path) {
   auto path = host_path(dos_path);
   return path && host::entry_exists(*path);
 }
 
-bool DosFs::create_new(std::string_view dos_path) {
+bool HostDosFs::create_new(std::string_view dos_path) {
   auto path = host_path(dos_path);
   if (!path) return false;
   int fd = retry_open(*path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -480,7 +378,7 @@ bool DosFs::create_new(std::string_view dos_path) {
   return true;
 }
 
-std::vector<std::string> DosFs::find_files(std::string_view pattern) {
+std::vector<std::string> HostDosFs::find_files(std::string_view pattern) {
   // The directory part keeps its closing separator (or is just the drive),
   // so that it resolves to the directory itself.
   std::size_t cut = pattern.find_last_of("\\/");
@@ -514,17 +412,17 @@ std::vector<std::string> DosFs::find_files(std::string_view pattern) {
   return found;
 }
 
-int DosFs::close_all() {
+int HostDosFs::close_all() {
   // close() takes each file out of the registry, so walk a copy.
-  std::set<DosFile*> files = registry_->files;
+  std::set<HostOpenFile*> files = registry_->files;
   int result = 0;
-  for (DosFile* file : files) {
+  for (HostOpenFile* file : files) {
     if (file->close() != 0) result = -1;
   }
   return result;
 }
 
-std::size_t DosFs::open_count() const {
+std::size_t HostDosFs::open_count() const {
   return registry_->files.size();
 }
 

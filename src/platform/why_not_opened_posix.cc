@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/dos_text.h"
 
 namespace trevask {
@@ -28,7 +28,8 @@ std::string parent_of(const std::string& host) {
 
 }  // namespace
 
-std::string DosFs::why_not_opened(std::string_view dos_path, Access access, bool create) const {
+std::string HostDosFs::explain_failed_open(std::string_view dos_path, Access access,
+                                           bool create) const {
   const std::optional<std::string> host = host_path(dos_path);
   if (!host) {
     const char drive = drive_of(dos_path, current_drive());

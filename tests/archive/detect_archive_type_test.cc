@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -78,7 +78,7 @@ class Detection {
   Detection() {
     std::array<std::string, 26> roots{};
     roots['C' - 'A'] = dir_.path();
-    fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_.path()));
+    fs_ = std::make_unique<HostDosFs>(DriveMap(roots, dir_.path()));
   }
 
   int detect(const DetectCase& c) {

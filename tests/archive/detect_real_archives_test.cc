@@ -9,7 +9,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_tools.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -60,7 +60,7 @@ TEST(DetectRealArchives, AgreesWithLibmagic) {
   TempDir dir;
   std::array<std::string, 26> roots{};
   roots['C' - 'A'] = dir.path();
-  DosFs fs(DriveMap(roots, dir.path()));
+  HostDosFs fs(DriveMap(roots, dir.path()));
   Config config = signature_config();
   std::vector<uint8_t> buffer(4096);
 

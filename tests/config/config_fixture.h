@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/drive_map.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -20,7 +20,7 @@ class ConfigFixture {
   ConfigFixture() {
     std::array<std::string, 26> roots{};
     roots['C' - 'A'] = dir_.path();
-    fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_.path()));
+    fs_ = std::make_unique<HostDosFs>(DriveMap(roots, dir_.path()));
   }
 
   // Writes `content` as trevask.cfg and reads it through C:\TREVASK.CFG.

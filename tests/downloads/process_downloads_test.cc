@@ -9,6 +9,7 @@
 
 #include "downloads/downloads.h"
 #include "downloads_fixture.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/dos_text.h"
 
 namespace trevask::testing {
@@ -96,7 +97,7 @@ TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
   NodeSession node;
   make_dirs(node.host("c/bbs/node1"));
   // Drive C's current directory is where the program was started.
-  DosFs fs(DriveMap(test_drive_roots(node.dir()), node.host("c/bbs/node1")));
+  HostDosFs fs(DriveMap(test_drive_roots(node.dir()), node.host("c/bbs/node1")));
   Session session(fs, node.clock(), node.session().processes, node.kit(), node.config());
   session.comm_mode = node.session().comm_mode;
   session.disk_buffer.resize(4096);

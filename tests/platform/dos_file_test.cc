@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -41,7 +41,7 @@ class OtherProcess {
     if (pid_ == 0) {
       ::close(answer[0]);
       ::close(hold[1]);
-      DosFs fs(drives_over(dir));
+      HostDosFs fs(drives_over(dir));
       DosFile file = fs.open(dos_path, access, share);
       char opened = file.is_open() ? 'y' : 'n';
       if (::write(answer[1], &opened, 1) != 1) _exit(2);
@@ -78,7 +78,7 @@ class DosFileTest : public ::testing::Test {
   std::string host(const std::string& rest) const { return dir_ / ("c/" + rest); }
 
   TempDir dir_;
-  DosFs fs_{drives_over(dir_)};
+  HostDosFs fs_{drives_over(dir_)};
 };
 
 // Whether an open is allowed while another open holds the file.

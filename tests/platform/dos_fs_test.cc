@@ -1,4 +1,4 @@
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ class DosFsTest : public ::testing::Test {
   std::string host(const std::string& rest) const { return dir_ / ("c/" + rest); }
 
   TempDir dir_;
-  DosFs fs_;
+  HostDosFs fs_;
 };
 
 TEST_F(DosFsTest, CurrentDriveAndHostPaths) {
@@ -210,7 +210,7 @@ TEST_F(DosFsTest, FilesMayOutliveTheirFileSystem) {
   write_file(host("A.TXT"), "a");
   DosFile survivor;
   {
-    DosFs other(drives());
+    HostDosFs other(drives());
     survivor = other.open("C:\\A.TXT", Access::read, Share::deny_write);
   }
   char byte = 0;

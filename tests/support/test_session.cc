@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/dos_fs_posix.h"
 #include "platform/dos_text.h"
 #include "support/screen_text.h"
 
@@ -18,7 +19,7 @@ TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* pr
     roots[up - 'A'] = dir_ / sub;
     roots_[up] = roots[up - 'A'];
   }
-  fs_ = std::make_unique<DosFs>(DriveMap(roots, dir_ / "c"), file_io_);
+  fs_ = std::make_unique<HostDosFs>(DriveMap(roots, dir_ / "c"), file_io_);
   kit_ = std::make_unique<WindowKit>(clock_, &screen_);
   kit_->start();
   session_ = std::make_unique<Session>(*fs_, clock_, processes ? *processes : host_processes_,
