@@ -68,10 +68,11 @@ bool exact(const std::string& a, const std::string& b) {
 // that name, else one that differs only in the case of a to z (the lowest in
 // byte order when several do, so the choice is stable), else the name as
 // written, for something not yet created.
-std::string match_entry(host::CaseIndex& index, const std::string& dir, const std::string& name) {
+template <typename Names>
+std::string match_entry(Names& names, const std::string& dir, const std::string& name) {
   std::string prefix = dir == "/" ? dir : dir + "/";
-  if (host::entry_exists(prefix + name)) return name;
-  return index.variant(dir, name).value_or(name);
+  if (names.exists(prefix + name)) return name;
+  return names.variant(dir, name).value_or(name);
 }
 
 // The real host path of the absolute path whose components are `below`
@@ -79,15 +80,16 @@ std::string match_entry(host::CaseIndex& index, const std::string& dir, const st
 // exactly as written is all its components matched as written, and one
 // whose directory does is all but its last: those are seen at once, the
 // directory by the same look that checks its index.
-std::string resolve(host::CaseIndex& index, const Components& top, const Components& below) {
+template <typename Names>
+std::string resolve(Names& names, const Components& top, const Components& below) {
   Components full = top;
   full.insert(full.end(), below.begin(), below.end());
   const std::string whole = join_host(full);
-  if (below.empty() || host::entry_exists(whole)) return whole;
+  if (below.empty() || names.exists(whole)) return whole;
   full.pop_back();
   const std::string dir = join_host(full);
   std::optional<std::string> variant;
-  if (index.look_up(dir, below.back(), variant) || below.size() == 1) {
+  if (names.look_up(dir, below.back(), variant) || below.size() == 1) {
     // Its last component is not there as written: only its case can differ.
     // (A directory that is there but cannot be read is matched component by
     // component below, which comes to the path as written all the same.)
@@ -95,7 +97,7 @@ std::string resolve(host::CaseIndex& index, const Components& top, const Compone
     return join_host(full);
   }
   Components parts = top;
-  for (const std::string& part : below) parts.push_back(match_entry(index, join_host(parts), part));
+  for (const std::string& part : below) parts.push_back(match_entry(names, join_host(parts), part));
   return join_host(parts);
 }
 
@@ -226,7 +228,9 @@ std::optional<DriveMap::Spelled> DriveMap::spell(std::string_view path) const {
 std::optional<std::string> DriveMap::to_host(std::string_view path) const {
   std::optional<Spelled> spelled = spell(path);
   if (!spelled) return std::nullopt;
-  return resolve(*case_index_, spelled->top, spelled->below);
+  // The host's directories are asked without a virtual call per component.
+  if (!names_) return resolve(*host_names_, spelled->top, spelled->below);
+  return resolve(*names_, spelled->top, spelled->below);
 }
 
 std::optional<std::string> DriveMap::as_written(std::string_view path) const {
@@ -240,7 +244,15 @@ std::optional<std::string> DriveMap::as_written(std::string_view path) const {
 void DriveMap::made(const std::string& host_path) const {
   const std::size_t cut = host_path.rfind('/');
   if (cut == std::string::npos || cut + 1 == host_path.size()) return;
-  case_index_->made(cut == 0 ? "/" : host_path.substr(0, cut), host_path.substr(cut + 1));
+  DirNames& names = names_ ? *names_ : *host_names_;
+  names.made(cut == 0 ? "/" : host_path.substr(0, cut), host_path.substr(cut + 1));
+}
+
+DriveMap DriveMap::with_names(std::shared_ptr<DirNames> names) const {
+  DriveMap drives = *this;
+  drives.names_ = std::move(names);
+  drives.host_names_.reset();
+  return drives;
 }
 
 std::string DriveMap::to_dos(std::string_view path) const {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dir_names.h"
 #include "platform/host_dir.h"
 
 namespace trevask {
@@ -72,6 +73,10 @@ class DriveMap {
   // directory again.
   void made(const std::string& host_path) const;
 
+  // The same drives, with their directories looked up in `names` (a tree
+  // kept in memory) in place of the host's.
+  DriveMap with_names(std::shared_ptr<DirNames> names) const;
+
  private:
   // A path's components as written: `top` stands as it is (a drive's root
   // and the current directory), `below` is matched against the disk.
@@ -84,8 +89,10 @@ class DriveMap {
   std::array<std::string, 26> roots_;
   std::string host_cwd_;
   char current_drive_ = 'C';
-  // Shared by copies: it only ever holds what the directories held.
-  std::shared_ptr<host::CaseIndex> case_index_ = std::make_shared<host::CaseIndex>();
+  // Where directories are looked up: the host's, or `names_` when given.
+  // Shared by copies: they only ever hold what the directories held.
+  std::shared_ptr<host::HostDirNames> host_names_ = std::make_shared<host::HostDirNames>();
+  std::shared_ptr<DirNames> names_;
 };
 
 // Whether `path` is a host path: it begins with "/".

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/dir_names.h"
+
 namespace trevask::host {
 
 // Names in a host directory ("." and ".." left out), in the host's order;
@@ -69,6 +71,23 @@ class CaseIndex {
 
  private:
   std::unordered_map<std::string, FoldedNames> dirs_;
+};
+
+// The host's directories, as a path is resolved through them.
+class HostDirNames final : public DirNames {
+ public:
+  bool exists(const std::string& path) override { return entry_exists(path); }
+  std::optional<std::string> variant(const std::string& dir, const std::string& name) override {
+    return index_.variant(dir, name);
+  }
+  bool look_up(const std::string& dir, const std::string& name,
+               std::optional<std::string>& found) override {
+    return index_.look_up(dir, name, found);
+  }
+  void made(const std::string& dir, const std::string& name) override { index_.made(dir, name); }
+
+ private:
+  CaseIndex index_;
 };
 
 }  // namespace trevask::host
