@@ -5,6 +5,7 @@
 // over.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace trevask {
@@ -13,6 +14,13 @@ enum class LockTake {
   taken,          // the file is ours: we made it, or took over a dead node's
   held,           // a live node holds it (or something that is not a lock file)
   cannot_create,  // the file cannot be made at all (no directory, no permission)
+};
+
+// A lock file kept elsewhere than on the host (a file system in memory, in
+// tests): its holder lets go of it when destroyed.
+class LockHold {
+ public:
+  virtual ~LockHold() = default;
 };
 
 // A taken lock; released (the file deleted, then the flock dropped) when
@@ -26,7 +34,7 @@ class LockFile {
   LockFile& operator=(const LockFile&) = delete;
   ~LockFile() { release(); }
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || hold_ != nullptr; }
   // Held by the file's existence alone: we made it, but the host refused
   // the flock for another reason than another holder (no lock daemon on an
   // NFS mount, say). Nobody can then tell it from a dead node's.
@@ -48,10 +56,14 @@ class LockFile {
   // existence even when the host cannot flock it.
   static Claim claim(int fd, const std::string& host_path, LockFile& lock, bool created = false);
 
+  // Holds the lock through `hold` in place of a host file.
+  void adopt(std::unique_ptr<LockHold> hold);
+
  private:
   int fd_ = -1;
   bool flocked_ = false;
   std::string path_;
+  std::unique_ptr<LockHold> hold_;
 };
 
 }  // namespace trevask

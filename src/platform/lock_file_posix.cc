@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/lock_file.h"
 
@@ -22,7 +23,10 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 LockFile::LockFile(LockFile&& other) noexcept
-    : fd_(other.fd_), flocked_(other.flocked_), path_(std::move(other.path_)) {
+    : fd_(other.fd_),
+      flocked_(other.flocked_),
+      path_(std::move(other.path_)),
+      hold_(std::move(other.hold_)) {
   other.fd_ = -1;
 }
 
@@ -32,17 +36,24 @@ LockFile& LockFile::operator=(LockFile&& other) noexcept {
     fd_ = other.fd_;
     flocked_ = other.flocked_;
     path_ = std::move(other.path_);
+    hold_ = std::move(other.hold_);
     other.fd_ = -1;
   }
   return *this;
 }
 
 void LockFile::release() {
+  hold_.reset();
   if (fd_ < 0) return;
   ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
   path_.clear();
+}
+
+void LockFile::adopt(std::unique_ptr<LockHold> hold) {
+  release();
+  hold_ = std::move(hold);
 }
 
 LockTake LockFile::take(const std::string& host_path, unsigned mode, LockFile& lock) {
