@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "platform/dos_fs_posix.h"
-#include "support/temp_dir.h"
+#include "platform/dos_fs.h"
+#include "support/memory_dos_fs.h"
 
 namespace trevask {
 namespace {
-
-using testing::TempDir;
 
 const std::vector<std::string> kSignatureTypes = {"ARC", "ARJ", "HYP", "LZH",
                                                   "PAK", "SQZ", "ZIP", "ZOO"};
@@ -65,7 +63,7 @@ const std::string kSqzMark = std::string("SQZ") + "1234" + "SFX";
 
 struct DetectCase {
   const char* label;
-  std::string path;  // on drive C, whose root is the temp dir
+  std::string path;  // on drive C
   std::string content;
   std::vector<std::string> types = kAll;
   int expected = kUnknownArchive;
@@ -75,26 +73,23 @@ struct DetectCase {
 
 class Detection {
  public:
-  Detection() {
-    std::array<std::string, 26> roots{};
-    roots['C' - 'A'] = dir_.path();
-    fs_ = std::make_unique<HostDosFs>(DriveMap(roots, dir_.path()));
-  }
-
   int detect(const DetectCase& c) {
-    std::string host = dir_.path() + "/";
-    for (char ch : c.path.substr(3)) host += (ch == '\\' ? '/' : ch);
-    if (!c.missing) testing::write_file(host, c.content);
+    if (!c.missing) fs_.write_file(c.path, c.content);
     Config config = config_of(c.types);
     std::vector<uint8_t> buffer(c.disk_buffer);
-    int result = detect_archive_type(config, *fs_, buffer, c.path);
-    EXPECT_EQ(fs_->open_count(), 0u) << "the file is closed again";
+    int result = detect_archive_type(config, fs_, buffer, c.path);
+    EXPECT_EQ(fs_.open_count(), 0u) << "the file is closed again";
     return result;
   }
 
  private:
-  TempDir dir_;
-  std::unique_ptr<DosFs> fs_;
+  static DriveMap drives() {
+    std::array<std::string, 26> roots{};
+    roots['C' - 'A'] = "/c";
+    return DriveMap(roots, "/c");
+  }
+
+  testing::MemoryDosFs fs_{drives()};
 };
 
 void run_table(const std::vector<DetectCase>& cases) {
