@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "downloads/downloads.h"
+#include "main/run_session.h"
 #include "platform/dos_fs_posix.h"
+#include "platform/stop_signals.h"
 #include "screen/window_kit.h"
-#include "session/session.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -80,7 +81,10 @@ int main(int argc, char** argv) {
   trevask::WindowKit kit(fake_clock, nullptr);
   trevask::HostProcesses processes;
   trevask::Config config;
-  trevask::Session session(fs, fake_clock, processes, kit, config);
+  const trevask::SignalStopFlag stop;
+  const trevask::CommandLine command_line;
+  trevask::SessionRun session_run(trevask::RunHost{fs, fake_clock, processes, kit, stop}, config,
+                                  command_line);
 
   const std::string source = dir / "cd/big.bin";
   const std::string staged = dir / "c/WORK0/BIG.BIN";
@@ -91,12 +95,12 @@ int main(int argc, char** argv) {
   const double megabytes = static_cast<double>(bytes) / 1e6;
   for (uint16_t buffer_size : {uint16_t{4096}, uint16_t{65535}}) {
     config.disk_buffer_size = buffer_size;
-    session.disk_buffer.assign(buffer_size, 0);
+    session_run.stager.disk_buffer().assign(buffer_size, 0);
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
       std::remove(staged.c_str());
       auto start = SteadyClock::now();
-      if (trevask::copy_to_work(session, "E:\\BIG.BIN", "C:\\WORK0\\BIG.BIN") !=
+      if (session_run.stager.copy_to_work("E:\\BIG.BIN", "C:\\WORK0\\BIG.BIN") !=
           trevask::CopyResult::copied) {
         return 1;
       }

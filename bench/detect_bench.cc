@@ -144,10 +144,10 @@ void bench_archive_step(testing::TestSession& ts, int files) {
        "for f in *.ARJ; do arj a -e -y \"$f\" " + quoted(ad) + "; arj c \"$f\" -y -z" +
            quoted(comment) + "; done"}};
 
-  Session& session = ts.session();
   ts.config().bbs_ad_file = "C:\\AD.TXT";
   ts.config().comment_archives = true;
-  const int processing = open_window(ts.kit(), WindowId::processing, 1);
+  ts.progress().processing_started();
+  const int processing = ts.progress().processing_window();
   const auto restage = [&] {
     sh("rm -f " + quoted(work) + "/* && cp " + quoted(originals) + "/* " + quoted(work));
   };
@@ -168,7 +168,7 @@ void bench_archive_step(testing::TestSession& ts, int files) {
       for (int i = 1; i <= files; ++i) {
         std::string name = "F";
         name += std::to_string(i) + kind.ext;
-        prepare_archive(session, "C:\\WORK0\\" + name, name, processing);
+        ts.archive().prepare_archive("C:\\WORK0\\" + name, name, ts.stager().disk_buffer());
         ts.kit().clear(processing);
       }
       ours = std::min(ours, seconds_since(start));

@@ -4,12 +4,12 @@
 
 #include "config/config.h"
 #include "fuzz_files.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;
   fuzz::put_file("TREVASK.CFG", data, size);
-  DosFs fs(fuzz::scratch_drives());
+  HostDosFs fs(fuzz::scratch_drives());
   fuzz::NoWaitClock clock;
   Config config;
   std::ostringstream out;

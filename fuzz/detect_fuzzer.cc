@@ -3,7 +3,7 @@
 #include "archive/archive.h"
 #include "config/config.h"
 #include "fuzz_files.h"
-#include "platform/dos_fs.h"
+#include "platform/dos_fs_posix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return c;
   }();
   fuzz::put_file("A.BIN", data, size);
-  DosFs fs(fuzz::scratch_drives());
+  HostDosFs fs(fuzz::scratch_drives());
   // A small buffer as well as the default, as DISK_BUFFER may be set.
   std::vector<uint8_t> buffer(size % 2 == 0 ? 4096 : 64);
   detect_archive_type(config, fs, buffer, "C:\\A.BIN");

@@ -4,10 +4,11 @@
 #include "config/config.h"
 #include "downloads/request_list.h"
 #include "fuzz_files.h"
-#include "platform/dos_fs.h"
+#include "main/run_session.h"
+#include "platform/dos_fs_posix.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 #include "screen/window_kit.h"
-#include "session/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;
@@ -17,13 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   roots['C' - 'A'] = fuzz::scratch_dir();
   roots['E' - 'A'] = fuzz::scratch_dir() + "/cd";
   roots['F' - 'A'] = "/";
-  DosFs fs(DriveMap(roots, fuzz::scratch_dir()));
+  HostDosFs fs(DriveMap(roots, fuzz::scratch_dir()));
   fuzz::NoWaitClock clock;
   HostProcesses processes;
   WindowKit kit(clock, nullptr);
   const Config config;
-  Session session(fs, clock, processes, kit, config);
+  const SignalStopFlag stop;
+  const CommandLine command_line;
+  SessionRun run(RunHost{fs, clock, processes, kit, stop}, config, command_line);
   std::vector<std::string> entries;
-  if (read_request_list(session, "C:\\DL.LST", entries) == 0) sort_entries(entries);
+  if (run.stager.read_request_list("C:\\DL.LST", entries) == 0) sort_entries(entries);
   return 0;
 }

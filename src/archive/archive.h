@@ -12,7 +12,6 @@
 
 namespace trevask {
 
-struct Session;
 class DosFs;
 class DosFile;
 
@@ -50,11 +49,6 @@ struct ArchiverCommand {
 };
 ArchiverCommand archiver_command(const ArgVector& configured, const std::vector<MacroSwap>& swaps);
 
-// The archive step for one staged copy (DOS path); never fails the run.
-// true when an archiver changed the copy and none of its runs failed.
-bool prepare_archive(Session& session, std::string_view staged_path, std::string_view file_name,
-                     int processing_window);
-
 // Pieces of the archive step, exposed for their own tests.
 
 // Type names compared as strncmp over three characters: a three-letter name
@@ -89,17 +83,6 @@ int scan_self_extractor(const Config& config, DosFile& file, const FileStart& st
 // How far from a file's start that scan may look with chunks of `chunk`
 // bytes: a start of this many bytes serves it without another read.
 std::size_t self_extractor_reach(std::size_t chunk);
-
-// One archiver run in its own window: the run's own command built from the
-// configured one (archiver_command), spawned (`direct`) or run through the command
-// processor inside the capture bracket, `failure_message` reported when the
-// exit code is not `success_code` (then false), with the program, its exit code or why it
-// could not start, after what `suspect` finds wrong (a missing ad file, say)
-// when it finds anything; it is asked only after a failure.
-bool run_archiver(Session& session, const ArgVector& configured, std::string_view title,
-                  const std::vector<MacroSwap>& swaps, bool direct, int16_t success_code,
-                  std::string_view failure_message,
-                  const std::function<std::string()>& suspect = nullptr);
 
 // One word quoted for /bin/sh so that it reaches the program as it stands.
 std::string shell_quote(std::string_view word);

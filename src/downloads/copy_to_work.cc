@@ -2,7 +2,6 @@
 #include <cerrno>
 
 #include "downloads/downloads.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -47,14 +46,14 @@ class KernelPieces {
 // piece sized by `pieces`, else read into the buffer, `chunk` bytes at
 // most, and written from it. The count moved (0 at the end),
 // kSourceUnreadable or kDiskFull.
-long copy_piece(Session& session, DosFile& in, DosFile& out, std::size_t chunk,
-                KernelPieces& pieces, bool& kernel_copies) {
+long copy_piece(Clock& clock, std::vector<uint8_t>& buffer, DosFile& in, DosFile& out,
+                std::size_t chunk, KernelPieces& pieces, bool& kernel_copies) {
   if (kernel_copies) {
     const std::size_t size = pieces.next();
-    const int64_t start = session.clock.steady_microseconds();
+    const int64_t start = clock.steady_microseconds();
     long moved = out.copy_from(in, size);
     if (moved > 0) {
-      pieces.went(static_cast<std::size_t>(moved), session.clock.steady_microseconds() - start);
+      pieces.went(static_cast<std::size_t>(moved), clock.steady_microseconds() - start);
       return moved;
     }
     // Refused, failed or at the end: the buffer takes over from here. It
@@ -62,7 +61,6 @@ long copy_piece(Session& session, DosFile& in, DosFile& out, std::size_t chunk,
     // kernel saw an end that is none (a file whose size it cannot see).
     kernel_copies = false;
   }
-  std::vector<uint8_t>& buffer = session.disk_buffer;
   long n = chunk == 0 ? kSourceUnreadable : in.read(buffer.data(), chunk);
   if (n < 0) return kSourceUnreadable;
   if (n == 0) return 0;
@@ -72,8 +70,8 @@ long copy_piece(Session& session, DosFile& in, DosFile& out, std::size_t chunk,
 
 }  // namespace
 
-CopyResult copy_to_work(Session& session, std::string_view source, std::string_view destination) {
-  DosFs& fs = session.fs;
+CopyResult Stager::copy_to_work(std::string_view source, std::string_view destination) {
+  DosFs& fs = fs_;
   DosFile in = fs.open(source, Access::read, Share::deny_write);
   // Made new: a file linked in under the copy's name keeps what it holds.
   DosFile out = fs.create_fresh(destination);
@@ -88,12 +86,11 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
   // DISK_BUFFER is what the buffer moves at a time; the kernel's pieces go
   // by the drive's pace instead (the page cache, not the size of our calls,
   // decides what reaches the drive).
-  const std::size_t chunk =
-      std::min<std::size_t>(session.config.disk_buffer_size, session.disk_buffer.size());
+  const std::size_t chunk = std::min<std::size_t>(config_.disk_buffer_size, disk_buffer_.size());
   KernelPieces pieces;
   bool kernel_copies = chunk > 0;
   for (;;) {
-    if (stop_requested()) {
+    if (stop_.requested()) {
       // Asked to stop (INT, TERM, HUP): no partial copy stays behind.
       in.close();
       out.close();
@@ -102,7 +99,7 @@ CopyResult copy_to_work(Session& session, std::string_view source, std::string_v
     }
     // Without a buffer nothing could be read, and an empty copy must not
     // pass for a good one.
-    long n = copy_piece(session, in, out, chunk, pieces, kernel_copies);
+    long n = copy_piece(clock_, disk_buffer_, in, out, chunk, pieces, kernel_copies);
     if (n == 0) break;
     if (n == kSourceUnreadable) {
       // The source could not be read (a bad sector on the disc, say): the

@@ -2,8 +2,6 @@
 #include <string>
 
 #include "downloads/downloads.h"
-#include "remote/remote.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -29,10 +27,9 @@ int lock_group_of(const Config& config, char drive) {
 
 }  // namespace
 
-int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
-                        int processing_window) {
+int16_t Stager::take_drive_lock(char drive, std::string& lock_path) {
   lock_path.clear();
-  const Config& config = session.config;
+  const Config& config = config_;
   int group = lock_group_of(config, drive);
   if (group < 0) return 0;
 
@@ -44,53 +41,53 @@ int16_t take_drive_lock(Session& session, char drive, std::string& lock_path,
   // nodes wait), and each poll's time stays the most it waits.
   const long abort_ms = static_cast<long>(abort_polls) * kPollMilliseconds;
   const long prompt_ms = (static_cast<long>(delay_polls) + 1) * kPollMilliseconds;
-  const std::optional<std::string> host = session.fs.host_path(path);
+  const std::optional<std::string> host = fs_.host_path(path);
   bool prompted = delay_polls < 0;
   for (long waited = 0; waited < abort_ms;) {
     // The creation fails when the name exists, so two nodes that find the
     // lock free at the same moment cannot both take it; a lock whose holder
     // died is taken over.
-    switch (session.fs.take_lock(path, session.drive_lock)) {
+    switch (fs_.take_lock(path, drive_lock_)) {
       case LockTake::taken:
         lock_path = path;
-        if (session.drive_lock.without_flock() && !session.told_locks_unflocked) {
+        if (drive_lock_.without_flock() && !told_locks_unflocked_) {
           // Held by its existence alone, the lock works, but a node that dies
           // holding it now blocks every node until the file is deleted.
-          session.told_locks_unflocked = true;
-          report_error(session, kCantFlock);
+          told_locks_unflocked_ = true;
+          reporter_.report_error(kCantFlock);
         }
-        session.kit.print(processing_window, "Source drive locked...\n");
+        progress_.source_locked();
         return 0;
       case LockTake::cannot_create:
         // The lock file cannot be made (no WORK_DIR directory, say): the
         // copy goes ahead unlocked, and nothing is released after it. A
         // name that exists never leads here, however briefly it existed.
-        session.kit.print(processing_window, "Source drive locked...\n");
+        progress_.source_locked();
         return 0;
       case LockTake::held:
         break;
     }
-    const int slept = host ? session.clock.delay_until_gone(*host, kPollMilliseconds)
-                           : (session.kit.delay(kPollMilliseconds), kPollMilliseconds);
+    const int slept = host ? clock_.delay_until_gone(*host, kPollMilliseconds)
+                           : (clock_.delay(kPollMilliseconds), kPollMilliseconds);
     waited += slept;
-    session.tally.lock_wait_ms += slept;
-    if (stop_requested()) return kStopped;
+    tally_.lock_wait_ms += slept;
+    if (stop_.requested()) return kStopped;
     if (!prompted && waited >= prompt_ms) {
       prompted = true;
-      send_prompt(session, config.delay_prompt);
+      caller_.send_prompt(config.delay_prompt);
     }
   }
 
-  remote_send(session, "\n\n\r");
-  send_prompt(session, config.abort_prompt);
-  report_error(session, "ERROR: Timed out waiting for source drive to unlock",
-               "drive " + std::string(1, drive) + ": lock file " + session.fs.host_text(path) +
-                   " stayed for ABORT_TIME " + std::to_string(config.abort_time) + " s");
+  caller_.remote_send("\n\n\r");
+  caller_.send_prompt(config.abort_prompt);
+  reporter_.report_error("ERROR: Timed out waiting for source drive to unlock",
+                         "drive " + std::string(1, drive) + ": lock file " + fs_.host_text(path) +
+                             " stayed for ABORT_TIME " + std::to_string(config.abort_time) + " s");
   return kLockTimedOut;
 }
 
-void release_drive_lock(Session& session, const std::string& lock_path) {
-  if (!lock_path.empty()) session.drive_lock.release();
+void Stager::release_drive_lock(const std::string& lock_path) {
+  if (!lock_path.empty()) drive_lock_.release();
 }
 
 }  // namespace trevask

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "downloads/downloads.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -12,13 +11,13 @@ constexpr std::size_t kPiece = 16384;
 
 }  // namespace
 
-int16_t write_new_list_file(Session& session, std::string_view list_name,
-                            const std::vector<std::string>& new_list) {
-  DosFile file = session.fs.open(list_name, Access::write, Share::deny_all, /*create=*/true,
-                                 /*truncate=*/true);
+int16_t Stager::write_new_list_file(std::string_view list_name,
+                                    const std::vector<std::string>& new_list) {
+  DosFile file = fs_.open(list_name, Access::write, Share::deny_all, /*create=*/true,
+                          /*truncate=*/true);
   if (!file.is_open()) {
-    report_error(session, kCantCreateList,
-                 session.fs.why_not_opened(list_name, Access::write, /*create=*/true));
+    reporter_.report_error(kCantCreateList,
+                           fs_.why_not_opened(list_name, Access::write, /*create=*/true));
     return kProcessingFailed;
   }
   // The protocol driver is a host program: host paths, host line ends. The
@@ -32,7 +31,7 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
   };
   for (std::size_t i = 0; i < new_list.size() && whole; ++i) {
     // An entry on a drive that does not exist goes on as it is.
-    text += session.fs.host_text(new_list[i]);
+    text += fs_.host_text(new_list[i]);
     text += '\n';
     if (text.size() >= kPiece) write_out();
   }
@@ -41,8 +40,8 @@ int16_t write_new_list_file(Session& session, std::string_view list_name,
   if (!whole || !closed) {
     // A list cut short would send fewer files, or a cut path naming another
     // file, and still look like a good run.
-    session.fs.remove_file(list_name);
-    report_error(session, kCantCreateList);
+    fs_.remove_file(list_name);
+    reporter_.report_error(kCantCreateList);
     return kProcessingFailed;
   }
   return 0;

@@ -3,25 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "downloads/downloads.h"
 #include "downloads/request_list.h"
-#include "remote/remote.h"
-#include "screen/windows.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
 
 constexpr std::string_view kNoMemoryForNewList = "ERROR: Insufficient memory (new file list)";
-constexpr std::string_view kSameName =
-    "File of the same name already staged - using unmodified original...\n";
+
+}  // namespace
 
 // Why a copy could not be made, looked at after the failure: the work
 // directory, the source, or the copy's own file.
-std::string copy_problem(Session& session, const std::string& source, const std::string& work_sub,
-                         const std::string& destination) {
-  DosFs& fs = session.fs;
+std::string Stager::copy_problem(const std::string& source, const std::string& work_sub,
+                                 const std::string& destination) {
+  DosFs& fs = fs_;
   if (!fs.holds_private_dir(work_sub)) {
     const std::optional<std::string> host = fs.host_path(work_sub);
     if (!host) return "WORK_DIR " + fs.why_not_opened(work_sub, Access::read);
@@ -39,20 +35,18 @@ std::string copy_problem(Session& session, const std::string& source, const std:
 // the case the BBS wrote it (the file that is read or passed on). 0 with
 // `sent` set to the path that goes to the transfer, or 122 or 200 after
 // reporting.
-int16_t process_entry(Session& session, const std::string& entry, const std::string& source,
-                      StagedFiles& staged, int processing_window, std::string& sent) {
-  if (stop_requested()) return kStopped;
-  WindowKit& kit = session.kit;
+int16_t Stager::process_entry(const std::string& entry, const std::string& source,
+                              StagedFiles& staged, std::string& sent) {
+  if (stop_.requested()) return kStopped;
   std::string dir;
   std::string name;
   split_path(entry, dir, name);
-  remote_send(session, "\n\r   " + name);
-  set_window_title(kit, processing_window, WindowId::processing,
-                   " Processing File:  " + name + " ");
+  caller_.remote_send("\n\r   " + name);
+  progress_.file_started(name);
 
-  const std::string& proc_drives = session.config.proc_drives;
+  const std::string& proc_drives = config_.proc_drives;
   if (entry.empty() || proc_drives.find(entry.front()) == std::string::npos) {
-    kit.print(processing_window, "File not on selected drive - using unmodified original...\n");
+    progress_.passed_on(PassedOn::not_on_drive);
     sent = source;
     return 0;
   }
@@ -66,126 +60,123 @@ int16_t process_entry(Session& session, const std::string& entry, const std::str
   // current directory: it is shown as requested, but staged as FILE.ZIP.
   const std::string staged_name = name_without_drive(name);
   if (staged.names.contains(staged_name)) {
-    kit.print(processing_window, kSameName);
+    progress_.passed_on(PassedOn::same_name);
     sent = source;
     return 0;
   }
 
   std::string lock_path;
-  if (int16_t waited = take_drive_lock(session, entry.front(), lock_path, processing_window);
-      waited != 0) {
+  if (int16_t waited = take_drive_lock(entry.front(), lock_path); waited != 0) {
     return waited;
   }
   sent = join_path(staged.work_sub, staged_name);
-  remote_send(session, ".");
-  kit.print(processing_window, "Copying " + entry + " \xC4\xC4> " + sent + "\n");
+  caller_.remote_send(".");
+  progress_.copying(entry, sent);
   // A work subdirectory that could not be made ours (a link planted in its
   // place, someone else's directory) is never written through: the copy
   // fails as it would into a missing directory.
-  const CopyResult copied = session.fs.holds_private_dir(staged.work_sub)
-                                ? copy_to_work(session, source, sent)
-                                : CopyResult::cant_open;
-  release_drive_lock(session, lock_path);
+  const CopyResult copied =
+      fs_.holds_private_dir(staged.work_sub) ? copy_to_work(source, sent) : CopyResult::cant_open;
+  release_drive_lock(lock_path);
   if (copied == CopyResult::stopped) return kStopped;
 
   if (copied == CopyResult::cant_open) {
-    report_error(session, "ERROR: Can't copy requested file '" + name + "'",
-                 copy_problem(session, source, staged.work_sub, sent));
+    reporter_.report_error("ERROR: Can't copy requested file '" + name + "'",
+                           copy_problem(source, staged.work_sub, sent));
     return kProcessingFailed;
   }
   if (copied == CopyResult::no_space) {
-    kit.print(processing_window,
-              "Insufficient space on work drive - using unmodified original...\n");
+    progress_.passed_on(PassedOn::no_space);
     sent = source;
     return 0;
   }
   staged.copies.push_back(sent);
   staged.names.insert(staged_name);
-  ++session.tally.staged;
-  if (prepare_archive(session, sent, name, processing_window)) ++session.tally.changed;
+  ++tally_.staged;
+  if (archive_.prepare_archive(sent, name, disk_buffer_)) ++tally_.changed;
   return 0;
 }
 
-int16_t stage_downloads(Session& session, StagedFiles& staged);
-
-}  // namespace
-
-int16_t process_downloads(Session& session, StagedFiles& staged) {
+bool Stager::allocate_disk_buffer() {
+  if (config_.disk_buffer_size == 0) return false;
   try {
-    return stage_downloads(session, staged);
+    disk_buffer_.assign(config_.disk_buffer_size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+int16_t Stager::process_downloads(StagedFiles& staged) {
+  try {
+    return stage_downloads(staged);
   } catch (const std::bad_alloc&) {
     // Out of memory past the lists' own allocations (a name, a path, an
     // archiver's arguments): the lists are gone with the step that held
     // them, so that the report has room, and the run ends as when the new
     // list did not fit.
-    report_error(session, kNoMemoryForNewList);
+    reporter_.report_error(kNoMemoryForNewList);
     return kProcessingFailed;
   }
 }
 
-std::optional<UnsafeDir> unsafe_work_area(const Session& session, std::string_view work_sub) {
-  const std::optional<std::string> host = session.fs.host_path(work_sub);
+std::optional<UnsafeDir> Stager::unsafe_work_area(std::string_view work_sub) const {
+  const std::optional<std::string> host = fs_.host_path(work_sub);
   if (!host) return std::nullopt;
   const std::size_t cut = host->find_last_of('/');
   if (cut == std::string::npos) return probe_rename_safety(".");
   return probe_rename_safety(cut == 0 ? "/" : host->substr(0, cut));
 }
 
-std::string work_subdirectory(const Session& session) {
-  return session.config.work_dir + "WORK" + std::to_string(session.command_line.node_number);
+std::string Stager::work_subdirectory() const {
+  return config_.work_dir + "WORK" + std::to_string(command_line_.node_number);
 }
 
-namespace {
+int16_t Stager::stage_downloads(StagedFiles& staged) {
+  const Config& config = config_;
+  progress_.processing_started();
 
-int16_t stage_downloads(Session& session, StagedFiles& staged) {
-  WindowKit& kit = session.kit;
-  const Config& config = session.config;
-  const int base = config.screen_base_row;
-  const int processing = open_window(kit, WindowId::processing, base);
-  session.online_window = open_window(kit, WindowId::online_user, base);
-  set_window_title(kit, session.online_window, WindowId::online_user, " Online User Display ");
-
-  remote_send(session, "\n\r");
-  send_prompt(session, config.proc_prompt);
-  const char current_drive = session.fs.current_drive();
+  caller_.remote_send("\n\r");
+  caller_.send_prompt(config.proc_prompt);
+  const char current_drive = fs_.current_drive();
 
   if (!config.work_dir.empty()) {
-    session.fs.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1),
-                        kWorkDirMode);
+    fs_.make_dir(std::string_view(config.work_dir).substr(0, config.work_dir.size() - 1),
+                 kWorkDirMode);
   }
   staged = StagedFiles{};
-  staged.work_sub = work_subdirectory(session);
+  staged.work_sub = work_subdirectory();
   // The archiver and the driver reach the copies by their paths: a tree in
   // which another user could rename the way there is refused before
   // anything is copied.
-  if (std::optional<UnsafeDir> unsafe = unsafe_work_area(session, staged.work_sub)) {
-    report_error(session, unsafe_dir_message(*unsafe));
+  if (std::optional<UnsafeDir> unsafe = unsafe_work_area(staged.work_sub)) {
+    reporter_.report_error(unsafe_dir_message(*unsafe));
     return kProcessingFailed;
   }
   // Made fresh, or taken over when it is a real directory of ours; held
   // until the program ends, which keeps out a second session that was given
   // the same node number by mistake.
-  if (session.fs.hold_private_dir(staged.work_sub) == DirHold::in_use) {
-    report_error(session, "ERROR: Node " + std::to_string(session.command_line.node_number) +
-                              " is already running in another session");
+  if (fs_.hold_private_dir(staged.work_sub) == DirHold::in_use) {
+    reporter_.report_error("ERROR: Node " + std::to_string(command_line_.node_number) +
+                           " is already running in another session");
     return kProcessingFailed;
   }
 
   // The request as the BBS wrote it too: the host's files are looked up by
   // it, so that where a.zip and A.ZIP both exist the one the BBS named is
   // the one used.
-  const CommandLine& cl = session.command_line;
+  const CommandLine& cl = command_line_;
   const std::string download_spec = cl.download_spec.value_or("");
   const FileSpec request = FileSpec::parse(download_spec);
   const FileSpec written = FileSpec::parse(cl.download_spec_as_given.value_or(download_spec));
   std::vector<std::string> request_list;
   std::string single_source;
   if (request.is_list) {
-    int16_t result = read_request_list(session, written.path, request_list);
+    int16_t result = read_request_list(written.path, request_list);
     if (result != 0) return result;
   } else {
-    request_list.push_back(session.fs.drives().to_dos(request.path));
-    single_source = session.fs.drives().to_dos(written.path);
+    request_list.push_back(fs_.drives().to_dos(request.path));
+    single_source = fs_.drives().to_dos(written.path);
   }
 
   // Read a line at a time, the list's vector may have grown to twice the
@@ -206,45 +197,41 @@ int16_t stage_downloads(Session& session, StagedFiles& staged) {
   }
   if (!allocated) {
     // Also a list of blank lines only: there is nothing to send.
-    report_error(session, kNoMemoryForNewList);
+    reporter_.report_error(kNoMemoryForNewList);
     return kProcessingFailed;
   }
 
   sort_entries(request_list);
-  session.tally.asked = static_cast<int>(request_list.size());
+  tally_.asked = static_cast<int>(request_list.size());
 
   for (std::size_t j = 0; j < request_list.size(); ++j) {
     const std::string& source = request.is_list ? request_list[j] : single_source;
     const std::size_t copies = staged.copies.size();
-    int16_t result =
-        process_entry(session, request_list[j], source, staged, processing, new_list[j]);
+    int16_t result = process_entry(request_list[j], source, staged, new_list[j]);
     if (result != 0) return result;
     // The entry a copy was made from goes with it, moved: the list is done
     // with it, and a long list is not held twice.
     if (staged.copies.size() > copies) staged.originals.push_back(std::move(request_list[j]));
-    kit.clear(processing);
+    progress_.file_done();
   }
 
   if (request.is_list) {
     staged.new_file_spec = FileSpec{true, std::string{current_drive, ':'} + "TREVASK." +
-                                              std::to_string(session.command_line.node_number)};
-    int16_t result = write_new_list_file(session, staged.new_file_spec.path, new_list);
+                                              std::to_string(command_line_.node_number)};
+    int16_t result = write_new_list_file(staged.new_file_spec.path, new_list);
     if (result != 0) return result;
   } else {
     staged.new_file_spec = FileSpec{false, new_list[0]};
   }
 
   // Nothing reads the copy buffer after this point.
-  std::vector<uint8_t>().swap(session.disk_buffer);
+  std::vector<uint8_t>().swap(disk_buffer_);
 
-  remote_send(session, "\n\r");
-  send_prompt(session, config.dl_prompt);
-  remote_send(session, "\n\r");
-  kit.clear(processing);
-  set_window_title(kit, processing, WindowId::processing, " Processing File:  COMPLETE ");
+  caller_.remote_send("\n\r");
+  caller_.send_prompt(config.dl_prompt);
+  caller_.remote_send("\n\r");
+  progress_.processing_complete();
   return 0;
 }
-
-}  // namespace
 
 }  // namespace trevask

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "downloads/downloads.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -30,19 +29,18 @@ void sort_entries(std::vector<std::string>& entries) {
   std::sort(entries.begin(), entries.end());
 }
 
-int16_t read_request_list(Session& session, std::string_view list_name,
-                          std::vector<std::string>& entries) {
-  DosFile file = session.fs.open(list_name, Access::read, Share::deny_all);
+int16_t Stager::read_request_list(std::string_view list_name, std::vector<std::string>& entries) {
+  DosFile file = fs_.open(list_name, Access::read, Share::deny_all);
   if (!file.is_open()) {
-    report_error(session, kCantOpenList,
-                 "download list " + session.fs.why_not_opened(list_name, Access::read));
+    reporter_.report_error(kCantOpenList,
+                           "download list " + fs_.why_not_opened(list_name, Access::read));
     return kProcessingFailed;
   }
   bool any_line = false;
   try {
     auto store = [&](const std::string& line) {
       std::string trimmed = trim_list_line(line);
-      if (!trimmed.empty()) entries.push_back(session.fs.drives().to_dos(trimmed));
+      if (!trimmed.empty()) entries.push_back(fs_.drives().to_dos(trimmed));
     };
     std::string line;
     std::string piece;
@@ -59,13 +57,13 @@ int16_t read_request_list(Session& session, std::string_view list_name,
     file.close();
     // What was read so far goes first: reporting needs memory of its own.
     std::vector<std::string>().swap(entries);
-    report_error(session, kNoMemoryForList);
+    reporter_.report_error(kNoMemoryForList);
     return kProcessingFailed;
   }
   file.close();
   if (!any_line) {
     // A file without a single line is refused like a list that does not fit.
-    report_error(session, kNoMemoryForList);
+    reporter_.report_error(kNoMemoryForList);
     return kProcessingFailed;
   }
   return 0;

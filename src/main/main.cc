@@ -22,7 +22,6 @@
 #include "screen/terminal_display.h"
 #include "screen/window_kit.h"
 #include "session/exit_codes.h"
-#include "session/session.h"
 
 namespace {
 
@@ -71,17 +70,17 @@ int main(int argc, char** argv) {
 
   // A pause that gives time to read the console only where there is one.
   const Settings settings = read_settings(arguments, fs, clock, early, kit.shown());
-  Session session(fs, clock, processes, kit, settings.config);
-  session.command_line = settings.command_line;
-  session.display = screen.display();
-  session.lines = &lines;
-  if (session.display == nullptr && !stderr_reaches_caller) session.error_echo = &std::cerr;
+  const SignalStopFlag stop;
+  RunHost host{fs, clock, processes, kit, stop, &lines, screen.display()};
+  if (host.display == nullptr && !stderr_reaches_caller) host.copies.echo = &std::cerr;
+  if (const char* transfer_log = std::getenv("DSZLOG")) host.transfer_log = transfer_log;
 
   // The system journal keeps what happened even where the log cannot be
   // written and standard error reaches nobody: every error and a line
   // for the session. --help and --version are no session.
   SyslogJournal journal(journal_socket(std::getenv("TREVASK_JOURNAL")));
-  if (!settings.info_request) session.journal = &journal;
+  if (!settings.info_request) host.copies.journal = &journal;
+  SessionRun run(host, settings.config, settings.command_line);
   if (settings.failure) {
     journal.write(Journal::Weight::error,
                   journal_error_line(settings.command_line.node_number, settings.failure->message,
@@ -92,9 +91,9 @@ int main(int argc, char** argv) {
   // ends the run as a failed one, through the exit routine like any other.
   int16_t exit_code = kProcessingFailed;
   try {
-    exit_code = settings.exit_code ? *settings.exit_code : run_session(session);
+    exit_code = settings.exit_code ? *settings.exit_code : run_session(run);
   } catch (const std::bad_alloc&) {
   }
   early.flush();
-  finish_session(session, exit_code);
+  finish_session(run, exit_code);
 }

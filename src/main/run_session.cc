@@ -1,17 +1,13 @@
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
-#include "downloads/downloads.h"
 #include "main/run_session.h"
-#include "platform/stop_signals.h"
-#include "remote/remote.h"
 #include "screen/windows.h"
 #include "session/exit_codes.h"
-#include "session/session.h"
-#include "transfer/transfer.h"
 #include "transfer/transfer_log.h"
 
 namespace trevask {
@@ -28,9 +24,8 @@ const char* config_message(int16_t code) {
   }
 }
 
-void show_title(Session& session) {
-  WindowKit& kit = session.kit;
-  int window = open_window(kit, WindowId::title, session.config.screen_base_row);
+void show_title(WindowKit& kit, int screen_base_row) {
+  int window = open_window(kit, WindowId::title, screen_base_row);
   std::string title = std::string("Trevask ") + kProgramVersion + kVersionSuffix + "\n";
   kit.write_centred(window, title);
   kit.release(window);
@@ -56,17 +51,6 @@ std::string disk_buffer_detail(const Config& config) {
   }
   return written + "gives " + std::to_string(config.disk_buffer_size) +
          " bytes; it must be a number from 1 to 65535 (values are kept in 16 bits: 65536 is 0)";
-}
-
-// A zero-byte request counts as failed, as the allocator of old did.
-bool allocate_disk_buffer(Session& session) {
-  if (session.config.disk_buffer_size == 0) return false;
-  try {
-    session.disk_buffer.assign(session.config.disk_buffer_size, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -117,75 +101,88 @@ Settings read_settings(const Arguments& arguments, DosFs& fs, Clock& clock, std:
   return settings;
 }
 
-int16_t run_session(Session& session) {
+int16_t run_session(SessionRun& run) {
   // Asked to stop (INT, TERM, HUP) at any step from here: each step hands
   // the stop up as soon as it sees it, the work area is cleaned as after a
   // transfer, and the program ends with 128 + the signal through its own
   // exit routine, which gives the terminal back. Once this returns the
   // staged files are gone: a signal that comes later finds nothing to clean.
   StagedFiles staged;
-  const auto stopped = [&session, &staged] {
-    session.drive_lock.release();
-    clean_work_area(session, staged);
-    return static_cast<int16_t>(128 + stop_signal());
+  const StopFlag& stop = run.host.stop;
+  Reporter& reporter = run.reporter;
+  const auto stopped = [&run, &staged] {
+    run.stager.drop_drive_lock();
+    clean_work_area(run.host.fs, run.progress, staged);
+    return static_cast<int16_t>(128 + run.host.stop.signal());
   };
   // Once a stop was asked for, what a step returns is the stop's: a failure
   // met on the way out was not reported, and must not end the run as one.
-  const auto unless_stopped = [&](int16_t code) { return stop_requested() ? stopped() : code; };
+  const auto unless_stopped = [&](int16_t code) { return stop.requested() ? stopped() : code; };
 
-  const CommandLine& cl = session.command_line;
-  session.kit.start();
-  show_title(session);
+  const CommandLine& cl = run.command_line;
+  run.host.kit.start();
+  show_title(run.host.kit, run.config.screen_base_row);
 
-  if (!allocate_disk_buffer(session)) {
-    report_error(session, "ERROR: Insufficient memory (disk buffer)",
-                 disk_buffer_detail(session.config));
+  if (!run.stager.allocate_disk_buffer()) {
+    reporter.report_error("ERROR: Insufficient memory (disk buffer)",
+                          disk_buffer_detail(run.config));
     return unless_stopped(kNoDiskBuffer);
   }
   if (!cl.download_spec) {
-    report_error(session, "ERROR: No download file (or batch list file) specified");
+    reporter.report_error("ERROR: No download file (or batch list file) specified");
     return unless_stopped(kNoDownloadFile);
   }
   if (cl.protocol_letter == 0) {
-    report_error(session, "ERROR: No transfer protocol specified");
+    reporter.report_error("ERROR: No transfer protocol specified");
     return unless_stopped(kNoProtocol);
   }
-  if (int16_t code = open_remote_link(session); code != 0) return unless_stopped(code);
+  if (int16_t code = run.caller.open_remote_link(); code != 0) return unless_stopped(code);
 
-  if (stop_requested()) return stopped();
-  if (int16_t result = process_downloads(session, staged); result != 0 || stop_requested()) {
+  if (stop.requested()) return stopped();
+  if (int16_t result = run.stager.process_downloads(staged); result != 0 || stop.requested()) {
     return unless_stopped(result);
   }
   int16_t exit_code = kProcessingFailed;
   try {
-    exit_code = send_files(session, staged.new_file_spec);
+    exit_code = run.transfer.send_files(staged.new_file_spec);
   } catch (const std::bad_alloc&) {
-    report_error(session, "ERROR: Insufficient memory (transfer preprocessing)");
+    reporter.report_error("ERROR: Insufficient memory (transfer preprocessing)");
   }
   // The driver the stop ended: its log is not rewritten.
-  if (stop_requested()) return stopped();
+  if (stop.requested()) return stopped();
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.
-  if (const char* transfer_log = std::getenv("DSZLOG")) {
-    rewrite_transfer_log(session, staged, transfer_log);
+  if (run.host.transfer_log) {
+    rewrite_transfer_log(run.host.fs.drives(), staged, *run.host.transfer_log);
   }
-  clean_work_area(session, staged);
+  clean_work_area(run.host.fs, run.progress, staged);
   return exit_code;
 }
 
-[[noreturn]] void finish_session(Session& session, int16_t exit_code) {
-  if (session.fs.close_all() != 0) {
-    report_error(session, "ERROR: Can't close all open files");
+[[noreturn]] void finish_session(SessionRun& run, int16_t exit_code) {
+  if (run.host.fs.close_all() != 0) {
+    run.reporter.report_error("ERROR: Can't close all open files");
     exit_code = kCantCloseFiles;
   }
-  if (session.journal != nullptr) {
-    session.journal->write(
+  if (Journal* journal = run.host.copies.journal) {
+    journal->write(
         Journal::Weight::notice,
-        journal_summary_line(session.command_line.node_number, session.tally, exit_code & 0xFF));
+        journal_summary_line(run.command_line.node_number, run.stager.tally(), exit_code & 0xFF));
   }
-  shut_remote_link(session);
-  if (session.display) session.display->finish();
+  run.caller.shut_remote_link();
+  if (run.host.display) run.host.display->finish();
   std::exit(exit_code & 0xFF);
+}
+
+std::string journal_summary_line(int node, const SessionTally& tally, int exit_code) {
+  const int unchanged = tally.asked - tally.staged;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "node %d: session ended: %d file(s) asked for, %d staged, %d changed, %d sent as "
+                "they were, %ld.%01ld s waited for drive locks, exit code %d",
+                node, tally.asked, tally.staged, tally.changed, unchanged,
+                tally.lock_wait_ms / 1000, tally.lock_wait_ms % 1000 / 100, exit_code);
+  return text;
 }
 
 }  // namespace trevask

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_preparer.h"
 #include "config/config.h"
+#include "downloads/downloads.h"
+#include "platform/terminal.h"
+#include "remote/remote.h"
+#include "screen/window_progress.h"
 #include "session/command_line.h"
+#include "session/reporter.h"
+#include "transfer/transfer.h"
 
 namespace trevask {
-
-class Clock;
-class DosFs;
-struct Session;
 
 // The command line, read once: --help and --version answered, or the
 // arguments parsed. What reading them has to tell the sysop is kept in
@@ -48,11 +51,54 @@ struct Settings {
 Settings read_settings(const Arguments& arguments, DosFs& fs, Clock& clock, std::ostream& out,
                        bool reader_watches = true);
 
+// What the run is given from outside the settings.
+struct RunHost {
+  DosFs& fs;
+  Clock& clock;
+  Processes& processes;
+  WindowKit& kit;
+  const StopFlag& stop;
+  LineOpener* lines = nullptr;  // opens the caller's line by COM number
+  Display* display = nullptr;   // the local terminal, when there is one
+  ErrorCopies copies = {};      // where errors go besides the screen and the log
+  // DSZLOG: the driver's transfer log, put back after the transfer.
+  std::optional<std::string> transfer_log = std::nullopt;
+};
+
+// One run's steps, wired once on the host's services and the settings read.
+struct SessionRun {
+  SessionRun(const RunHost& host_in, const Config& config_in, const CommandLine& command_line_in)
+      : host(host_in),
+        config(config_in),
+        command_line(command_line_in),
+        progress(host.kit, config.screen_base_row),
+        reporter(host.fs, host.clock, progress, host.stop, config, command_line.node_number,
+                 host.copies),
+        caller(host.fs, host.clock, reporter, progress, command_line, config.comm_io, host.lines),
+        archive(host.fs, host.processes, config, host.stop, reporter, caller, progress),
+        stager(host.fs, host.clock, config, command_line, host.stop, reporter, caller, archive,
+               progress),
+        transfer(host.fs.drives(), host.processes, config, command_line, reporter, progress) {}
+
+  RunHost host;
+  const Config& config;
+  const CommandLine& command_line;
+  WindowProgress progress;
+  Reporter reporter;
+  CallerTalk caller;
+  ArchivePreparer archive;
+  Stager stager;
+  Transfer transfer;
+};
+
 // Runs the session's phases in their order on the settings read. Returns
 // the exit code that finish_session ends the program with.
-int16_t run_session(Session& session);
+int16_t run_session(SessionRun& run);
 
 // Closes open files, shuts the remote link down and ends the program.
-[[noreturn]] void finish_session(Session& session, int16_t exit_code);
+[[noreturn]] void finish_session(SessionRun& run, int16_t exit_code);
+
+// The journal's line at a session's end.
+std::string journal_summary_line(int node, const SessionTally& tally, int exit_code);
 
 }  // namespace trevask

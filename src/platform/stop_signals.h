@@ -8,6 +8,8 @@
 // start with every signal at its default.
 #pragma once
 
+#include "platform/stop_flag.h"
+
 namespace trevask {
 
 // Installs the handlers for the rest of the run.
@@ -23,5 +25,11 @@ int stop_wake_fd();
 // Asks for a stop as the signal `signal` would (0 takes the request back);
 // for tests.
 void request_stop(int signal);
+
+// The run's stop flag over these handlers.
+class SignalStopFlag final : public StopFlag {
+ public:
+  int signal() const override { return stop_signal(); }
+};
 
 }  // namespace trevask

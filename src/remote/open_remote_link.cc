@@ -4,7 +4,6 @@
 
 #include "config/config.h"
 #include "remote/remote.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -35,63 +34,60 @@ long read_speed(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-int16_t fail(Session& session, const std::string& message) {
-  report_error(session, message);
+}  // namespace
+
+int16_t CallerTalk::fail(const std::string& message) {
+  reporter_.report_error(message);
   return kCommPortExit;
 }
 
 // A line object that cannot be had is the old ring buffer that could not
 // be allocated.
-std::unique_ptr<Line> open_line(Session& session, int com, const LineFormat* format,
-                                bool& no_memory) {
-  if (session.lines == nullptr) return nullptr;
+std::unique_ptr<Line> CallerTalk::open_line(int com, const LineFormat* format, bool& no_memory) {
+  if (lines_ == nullptr) return nullptr;
   try {
-    return session.lines->open(com, session.command_line.port_spec, format);
+    return lines_->open(com, command_line_.port_spec, format);
   } catch (const std::bad_alloc&) {
     no_memory = true;
     return nullptr;
   }
 }
 
-int16_t open_uart(Session& session) {
-  const CommandLine& cl = session.command_line;
+int16_t CallerTalk::open_uart() {
+  const CommandLine& cl = command_line_;
   const UartSpec uart = parse_port_spec(*cl.port_spec);
   if (uart.irq < 2 || uart.irq > 7) {
-    return fail(session, "ERROR: Invalid IRQ number '" + std::to_string(uart.irq) + "'");
+    return fail("ERROR: Invalid IRQ number '" + std::to_string(uart.irq) + "'");
   }
   const long speed = read_speed(*cl.dte_speed);
   if (speed < kLowestSpeed || speed > kHighestSpeed || speed % 300 != 0) {
-    return fail(session, "ERROR: Invalid DTE speed '" + std::to_string(speed) + "'");
+    return fail("ERROR: Invalid DTE speed '" + std::to_string(speed) + "'");
   }
   // The kit reads the format from the speed text as it was written.
   const std::optional<LineFormat> format = parse_line_format(*cl.dte_speed + "N81");
   const std::optional<int> com = com_of_base(uart.base);
   bool no_memory = false;
   std::unique_ptr<Line> line;
-  if (format && com) line = open_line(session, *com, &*format, no_memory);
-  if (no_memory) return fail(session, "ERROR: Insufficient memory (ring buffer)");
-  if (!line) return fail(session, "ERROR: Can't open COM port");
-  session.line = std::move(line);
-  session.comm_mode = kUartOpen;
+  if (format && com) line = open_line(*com, &*format, no_memory);
+  if (no_memory) return fail("ERROR: Insufficient memory (ring buffer)");
+  if (!line) return fail("ERROR: Can't open COM port");
+  line_ = std::move(line);
+  comm_mode_ = kUartOpen;
   return 0;
 }
 
-int16_t open_fossil(Session& session) {
+int16_t CallerTalk::open_fossil() {
   bool no_memory = false;
   // FOSSIL port N is COM N+1; its settings stay as the BBS made them.
-  std::unique_ptr<Line> line =
-      open_line(session, session.command_line.fossil_port + 1, nullptr, no_memory);
+  std::unique_ptr<Line> line = open_line(command_line_.fossil_port + 1, nullptr, no_memory);
   if (!line) {
-    report_error(session, "ERROR: Can't open FOSSIL port");
-    session.command_line.fossil_port = kNoFossilPort;
+    reporter_.report_error("ERROR: Can't open FOSSIL port");
     return kCommPortExit;
   }
-  session.line = std::move(line);
-  session.comm_mode = kFossilOpen;
+  line_ = std::move(line);
+  comm_mode_ = kFossilOpen;
   return 0;
 }
-
-}  // namespace
 
 UartSpec parse_port_spec(std::string_view port_spec) {
   UartSpec uart;
@@ -130,16 +126,16 @@ std::optional<int> caller_com(const CommandLine& cl) {
   return std::nullopt;
 }
 
-int16_t open_remote_link(Session& session) {
-  const CommandLine& cl = session.command_line;
-  if (session.comm_mode == kNoLink) return 0;
-  if (cl.port_spec && cl.dte_speed) return open_uart(session);
+int16_t CallerTalk::open_remote_link() {
+  const CommandLine& cl = command_line_;
+  if (comm_mode_ == kNoLink) return 0;
+  if (cl.port_spec && cl.dte_speed) return open_uart();
   if (cl.fossil_port == kNoFossilPort) {
-    report_error(session, "ERROR: No communication information defined...continuing");
-    session.comm_mode = kNoLink;
+    reporter_.report_error("ERROR: No communication information defined...continuing");
+    comm_mode_ = kNoLink;
     return 0;
   }
-  return open_fossil(session);
+  return open_fossil();
 }
 
 }  // namespace trevask

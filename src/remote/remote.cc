@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "session/session.h"
+#include "platform/clock.h"
 
 namespace trevask {
 namespace {
@@ -17,13 +17,16 @@ int write_block(Line& line, std::string_view text) {
   return line.transmit_free();
 }
 
+}  // namespace
+
 // The whole text must fit with a byte to spare.
-int16_t send_uart(Session& session, Line& line, std::string_view text) {
+int16_t CallerTalk::send_uart(std::string_view text) {
+  Line& line = *line_;
   if (!line.carrier()) return 0;
   const int length = static_cast<int>(text.size());
   for (int waits = 0; line.transmit_free() <= length; ++waits) {
     if (waits == kRoomWaits) return -1;
-    session.kit.delay(kRoomWaitMs);
+    clock_.delay(kRoomWaitMs);
   }
   write_block(line, text);
   line.purge_input();
@@ -31,43 +34,42 @@ int16_t send_uart(Session& session, Line& line, std::string_view text) {
 }
 
 // Room for one character is enough; what the line does not take is not sent.
-int16_t send_fossil(Session& session, Line& line, std::string_view text) {
+int16_t CallerTalk::send_fossil(std::string_view text) {
+  Line& line = *line_;
   if (!line.carrier()) return 0;
   for (int waits = 0; line.transmit_free() == 0; ++waits) {
     if (waits == kRoomWaits) return -1;
-    session.kit.delay(kRoomWaitMs);
+    clock_.delay(kRoomWaitMs);
   }
   line.write(text);
   line.purge_input();
   return 0;
 }
 
-}  // namespace
-
-int16_t remote_send(Session& session, std::string_view text) {
-  const uint8_t mode = session.comm_mode;
+int16_t CallerTalk::remote_send(std::string_view text) {
+  const uint8_t mode = comm_mode_;
   if (mode == kNoLink) return 0;
-  if (session.online_window != 0) session.kit.print(session.online_window, text);
-  if (!session.line) return 0;
-  if (mode == kUartOpen) return send_uart(session, *session.line, text);
-  if (mode == kFossilOpen) return send_fossil(session, *session.line, text);
+  progress_.caller_told(text);
+  if (!line_) return 0;
+  if (mode == kUartOpen) return send_uart(text);
+  if (mode == kFossilOpen) return send_fossil(text);
   return 0;
 }
 
-void send_prompt(Session& session, std::string_view prompt) {
+void CallerTalk::send_prompt(std::string_view prompt) {
   if (prompt.empty() || prompt.front() != '%') {
-    remote_send(session, prompt);
+    remote_send(prompt);
     return;
   }
-  DosFile file = session.fs.open(prompt.substr(1), Access::read, Share::deny_write);
+  DosFile file = fs_.open(prompt.substr(1), Access::read, Share::deny_write);
   if (!file.is_open()) {
-    report_error(session, "ERROR: Can't open prompt text file",
-                 "prompt file " + session.fs.why_not_opened(prompt.substr(1), Access::read));
+    reporter_.report_error("ERROR: Can't open prompt text file",
+                           "prompt file " + fs_.why_not_opened(prompt.substr(1), Access::read));
     return;
   }
   // Pieces of at most 126 characters, each sent as soon as it is read.
   std::string piece;
-  while (file.read_text(piece, 127)) remote_send(session, piece);
+  while (file.read_text(piece, 127)) remote_send(piece);
   file.close();
 }
 

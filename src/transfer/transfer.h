@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/process.h"
+#include "session/command_line.h"
 #include "session/exit_codes.h"
+#include "session/reporter.h"
 
 namespace trevask {
-
-struct Session;
-
-// Runs the driver of the command line's protocol (-T) on `new_file_spec`,
-// its macros filled from the command line. The driver's exit code (-1 when
-// it could not be started), or 200 when no protocol has the letter.
-int16_t send_files(Session& session, const FileSpec& new_file_spec);
 
 // `text` with the first occurrence of `macro` replaced by `value` (absent:
 // empty), or nullopt when the macro does not occur or no memory was had.
@@ -53,11 +49,37 @@ inline constexpr std::string_view kSpeedMacro = "@SPEED@";
 inline constexpr std::string_view kCarrierMacro = "@CARRIER@";
 inline constexpr std::string_view kUploadDirMacro = "@ULDIR@";
 
-// The driver's arguments with at most one macro filled in each: the first
-// macro in trial order that takes. A failed allocation is reported and the
-// argument goes on to the next macro.
-std::vector<std::string> fill_send_arguments(Session& session, const std::vector<std::string>& args,
-                                             const MacroValues& values,
-                                             const ArgumentReserve& reserve = nullptr);
+// The transfer: the caller's protocol driver run on the staged files.
+class Transfer {
+ public:
+  Transfer(const DriveMap& drives, Processes& processes, const Config& config,
+           const CommandLine& command_line, Reporter& reporter, Progress& progress)
+      : drives_(drives),
+        processes_(processes),
+        config_(config),
+        command_line_(command_line),
+        reporter_(reporter),
+        progress_(progress) {}
+
+  // Runs the driver of the command line's protocol (-T) on `new_file_spec`,
+  // its macros filled from the command line. The driver's exit code (-1
+  // when it could not be started), or 200 when no protocol has the letter.
+  int16_t send_files(const FileSpec& new_file_spec);
+
+  // The driver's arguments with at most one macro filled in each: the
+  // first macro in trial order that takes. A failed allocation is reported
+  // and the argument goes on to the next macro.
+  std::vector<std::string> fill_send_arguments(const std::vector<std::string>& args,
+                                               const MacroValues& values,
+                                               const ArgumentReserve& reserve = nullptr);
+
+ private:
+  const DriveMap& drives_;
+  Processes& processes_;
+  const Config& config_;
+  const CommandLine& command_line_;
+  Reporter& reporter_;
+  Progress& progress_;
+};
 
 }  // namespace trevask

@@ -5,7 +5,6 @@
 #include "downloads/downloads.h"
 #include "platform/dos_text.h"
 #include "platform/host_file.h"
-#include "session/session.h"
 
 namespace trevask {
 namespace {
@@ -68,10 +67,9 @@ std::string put_back_logged_paths(std::string_view log, const std::vector<Logged
   return result;
 }
 
-void rewrite_transfer_log(const Session& session, const StagedFiles& staged,
+void rewrite_transfer_log(const DriveMap& drives, const StagedFiles& staged,
                           const std::string& log_path) {
   if (log_path.empty() || staged.copies.empty()) return;
-  const DriveMap& drives = session.fs.drives();
   std::vector<LoggedPath> paths;
   for (std::size_t i = 0; i < staged.copies.size() && i < staged.originals.size(); ++i) {
     const std::string& copy = staged.copies[i];

@@ -11,7 +11,7 @@
 
 namespace trevask {
 
-struct Session;
+class DriveMap;
 struct StagedFiles;
 
 // One path to put back: `from` as the driver may have written it, `to` in
@@ -33,7 +33,7 @@ std::string put_back_logged_paths(std::string_view log, const std::vector<Logged
 // empty) so that it names the files the BBS asked for instead of their
 // staged copies, in their host form and in their DOS form. A log that is not
 // there, or not a plain file, is left alone.
-void rewrite_transfer_log(const Session& session, const StagedFiles& staged,
+void rewrite_transfer_log(const DriveMap& drives, const StagedFiles& staged,
                           const std::string& log_path);
 
 }  // namespace trevask

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
+#include "archive/archive_preparer.h"
 #include "screen/windows.h"
 #include "support/test_session.h"
 
@@ -15,12 +15,11 @@ class ArchiveStep {
  public:
   explicit ArchiveStep(Processes* processes = nullptr) {
     if (processes) ts.set_processes(*processes);
-    session().comm_mode = kLinkAsked;
-    processing = open_window(ts.kit(), WindowId::processing, 1);
-    session().online_window = open_window(ts.kit(), WindowId::online_user, 1);
+    ts.caller().use_line(kLinkAsked, nullptr);
+    ts.progress().processing_started();
+    processing = ts.progress().processing_window();
   }
 
-  Session& session() { return ts.session(); }
   Config& config() { return ts.config(); }
 
   // Host path of a DOS path on drive C given without its "C:\".
@@ -38,7 +37,7 @@ class ArchiveStep {
 
   void run(const std::string& staged_path) {
     std::string name = staged_path.substr(staged_path.rfind('\\') + 1);
-    prepare_archive(session(), staged_path, name, processing);
+    ts.archive().prepare_archive(staged_path, name, ts.stager().disk_buffer());
   }
 
   // A window's interior, trailing blanks and empty last lines dropped.
@@ -50,12 +49,12 @@ class ArchiveStep {
     return text;
   }
   std::string processing_text() { return window_text(processing); }
-  std::string online_text() { return window_text(session().online_window); }
+  std::string online_text() { return window_text(ts.progress().online_window()); }
 
   // Ready for the next file, as the per-file loop leaves the windows.
   void next_file() {
     ts.kit().clear(processing);
-    ts.kit().clear(session().online_window);
+    ts.kit().clear(ts.progress().online_window());
   }
 
   TestSession ts;

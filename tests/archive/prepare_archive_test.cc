@@ -199,7 +199,7 @@ TEST(PrepareArchive, EachRunHasItsOwnTitledWindowThatCapturesTheChild) {
   EXPECT_EQ(first_lines[0], "archiver output ");
   EXPECT_EQ(first_lines[1], "archiver output ");
   // Closed after each run: the processing window shows again where it lay.
-  EXPECT_EQ(step.ts.kit().active(), step.session().online_window);
+  EXPECT_EQ(step.ts.kit().active(), step.ts.progress().online_window());
   EXPECT_EQ(step.ts.screen_row(frame.top).find("Insertion"), std::string::npos);
   EXPECT_EQ(step.processing_text(),
             "Archiving format is 'ZIP'\nBBS advertisement file insertion...\n"

@@ -37,14 +37,14 @@ TEST(CleanWorkAreaLink, AWorkSubdirectoryThatIsALinkIsNotEmptiedThroughIt) {
   ASSERT_EQ(symlink(node.host("d/victim").c_str(), node.host("c/TEMP/WORK2").c_str()), 0);
   EXPECT_EQ(node.fs().hold_private_dir("C:\\TEMP\\WORK2"), DirHold::unusable);
   clean_work_area(
-      node.session(),
+      node.fs(), node.progress(),
       {FileSpec{false, "C:\\TEMP\\WORK2\\A.ZIP"}, "C:\\TEMP\\WORK2", {"C:\\TEMP\\WORK2\\A.ZIP"}});
   EXPECT_EQ(read_file(node.host("d/victim/a.zip")), "not ours");
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK2")));
 }
 
 TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
-  clean_work_area(node.session(), staged_list());
+  clean_work_area(node.fs(), node.progress(), staged_list());
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.3")));
   // The work directory, the lock files and other nodes' areas stay.
@@ -58,7 +58,7 @@ TEST_F(CleanWorkArea, RemovesTheWorkSubdirectoryAndTheListFile) {
 
 TEST_F(CleanWorkArea, SingleFileSpecDeletesNoListFile) {
   clean_work_area(
-      node.session(),
+      node.fs(), node.progress(),
       {FileSpec{false, "C:\\TEMP\\WORK3\\A.ZIP"}, "C:\\TEMP\\WORK3", {"C:\\TEMP\\WORK3\\A.ZIP"}});
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3")));
   EXPECT_TRUE(file_exists(node.host("c/TREVASK.3")));
@@ -69,7 +69,7 @@ TEST_F(CleanWorkArea, HiddenFilesAndSubdirectoriesKeepTheDirectory) {
   write_file(node.host("c/TEMP/WORK3/SUB/X.ZIP"), "x");
   write_file(node.host("c/TEMP/WORK3/RO.ZIP"), "read-only");
   chmod(node.host("c/TEMP/WORK3/RO.ZIP").c_str(), 0444);
-  clean_work_area(node.session(), staged_list());
+  clean_work_area(node.fs(), node.progress(), staged_list());
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.hidden")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/SUB/X.ZIP")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/RO.ZIP")));
@@ -85,15 +85,16 @@ TEST_F(CleanWorkArea, StagedCopiesWithADotNameAreRemovedToo) {
   write_file(node.host("c/TEMP/WORK3/.other"), "not sent: stays");
   write_file(node.host("c/TREVASK.3"),
              node.host("c/TEMP/WORK3/.game.zip") + "\n" + node.host("c/TEMP/WORK3/A.ZIP") + "\n");
-  clean_work_area(node.session(),
+  clean_work_area(node.fs(), node.progress(),
                   staged_list({"C:\\TEMP\\WORK3\\.game.zip", "C:\\TEMP\\WORK3\\A.ZIP"}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.game.zip")));
   EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK3/.other")));
 
   write_file(node.host("c/TEMP/WORK3/.single.zip"), "staged");
-  clean_work_area(node.session(), {FileSpec{false, "C:\\TEMP\\WORK3\\.single.zip"},
-                                   "C:\\TEMP\\WORK3",
-                                   {"C:\\TEMP\\WORK3\\.single.zip"}});
+  clean_work_area(node.fs(), node.progress(),
+                  {FileSpec{false, "C:\\TEMP\\WORK3\\.single.zip"},
+                   "C:\\TEMP\\WORK3",
+                   {"C:\\TEMP\\WORK3\\.single.zip"}});
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK3/.single.zip")));
 }
 

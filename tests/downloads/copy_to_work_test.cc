@@ -39,7 +39,7 @@ class CopyToWork : public ::testing::Test {
  protected:
   CopyToWork() { make_dirs(node.host("c/TEMP/WORK0")); }
   CopyResult copy(std::string_view source = "E:\\A.ZIP") {
-    return copy_to_work(node.session(), source, "C:\\TEMP\\WORK0\\A.ZIP");
+    return node.stager().copy_to_work(source, "C:\\TEMP\\WORK0\\A.ZIP");
   }
   NodeSession node;
   const std::string source = node.host("cd/a.zip");
@@ -52,7 +52,7 @@ TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
                              std::size_t{buffer_size} + 1, std::size_t{buffer_size} * 3 + 17}) {
       SCOPED_TRACE(::testing::Message() << buffer_size << " " << size);
       node.config().disk_buffer_size = buffer_size;
-      node.session().disk_buffer.assign(buffer_size, 0);
+      node.stager().disk_buffer().assign(buffer_size, 0);
       write_file(source, pattern(size));
       set_mtime(source, kOldStamp);
       ASSERT_EQ(copy(), CopyResult::copied);
@@ -107,7 +107,7 @@ TEST_F(CopyToWork, TheBufferMovesAtMostTheDiskBuffer) {
   for (uint16_t buffer : {65535, 4096, 100, 1}) {
     SCOPED_TRACE(buffer);
     node.config().disk_buffer_size = buffer;
-    node.session().disk_buffer.assign(buffer, 0);
+    node.stager().disk_buffer().assign(buffer, 0);
     node.file_io().largest_read = 0;
     ASSERT_EQ(copy(), CopyResult::copied);
     EXPECT_EQ(read_file(staged), pattern(200000));
@@ -134,7 +134,7 @@ TEST_F(CopyToWork, DestinationThatCannotBeMadeFails) {
   for (const char* destination :
        {"C:\\TEMP\\NOWORK\\A.ZIP", "Q:\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0"}) {
     SCOPED_TRACE(destination);
-    EXPECT_EQ(copy_to_work(node.session(), "E:\\A.ZIP", destination), CopyResult::cant_open);
+    EXPECT_EQ(node.stager().copy_to_work("E:\\A.ZIP", destination), CopyResult::cant_open);
   }
   EXPECT_EQ(read_file(source), "data");
 }
@@ -143,7 +143,7 @@ TEST_F(CopyToWork, SourceHeldByAnotherProgramIsNotDestroyed) {
   // Staging a file onto itself: the destination's deny-all open fails
   // before anything is emptied.
   write_file(staged, "precious");
-  EXPECT_EQ(copy_to_work(node.session(), "C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"),
+  EXPECT_EQ(node.stager().copy_to_work("C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"),
             CopyResult::cant_open);
   EXPECT_EQ(read_file(staged), "precious");
 }

@@ -43,8 +43,8 @@ class NodeSession : public TestSession {
     // Filled, not assigned from "E": GCC 12 misreads the inlined copy of a
     // one-character literal as an overlapping one (-Wrestrict, Release).
     settings.proc_drives.assign(1, 'E');
-    session().comm_mode = kLinkAsked;
-    session().command_line.node_number = node;
+    command_line().node_number = node;
+    caller().use_line(kLinkAsked, nullptr);
   }
 };
 

@@ -27,11 +27,9 @@ class DriveLock : public ::testing::Test {
     make_dirs(node.host("c/TEMP"));
     node.config().delay_prompt = "PLEASE WAIT";
     node.config().abort_prompt = "GIVING UP";
-    node.session().online_window =
-        open_window(node.kit(), WindowId::online_user, node.config().screen_base_row);
-    processing = open_window(node.kit(), WindowId::processing, node.config().screen_base_row);
+    node.progress().processing_started();
     // The error window's image will cover the first line.
-    node.kit().print(node.session().online_window, "\n");
+    node.kit().print(node.progress().online_window(), "\n");
   }
   std::size_t polls() {
     const auto& delays = node.clock().delays;
@@ -47,7 +45,6 @@ class DriveLock : public ::testing::Test {
   }
 
   NodeSession node;
-  int processing = 0;
   long long seen_at = -1;
 };
 
@@ -60,14 +57,14 @@ TEST_F(DriveLock, UsesTheFirstGroupThatHoldsTheDrive) {
   for (Case c : {Case{'E', 0}, Case{'F', 0}, Case{'G', 1}, Case{'H', 1}, Case{'D', -1}}) {
     SCOPED_TRACE(c.drive);
     std::string lock_path = "stale";
-    ASSERT_EQ(take_drive_lock(node.session(), c.drive, lock_path, processing), 0);
+    ASSERT_EQ(node.stager().take_drive_lock(c.drive, lock_path), 0);
     if (c.group < 0) {
       EXPECT_EQ(lock_path, "");
     } else {
       EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED." + std::to_string(c.group));
       EXPECT_TRUE(file_exists(lock_file(c.group)));
       EXPECT_EQ(read_file(lock_file(c.group)), "");
-      release_drive_lock(node.session(), lock_path);
+      node.stager().release_drive_lock(lock_path);
       EXPECT_FALSE(file_exists(lock_file(c.group)));
     }
   }
@@ -84,7 +81,7 @@ TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
     if (elapsed == 2000) other.release();
   };
   std::string lock_path;
-  ASSERT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  ASSERT_EQ(node.stager().take_drive_lock('E', lock_path), 0);
   EXPECT_EQ(node.clock().elapsed_ms, 2000);
   EXPECT_EQ(node.clock().delays, std::vector<int>(8, 250));
   EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
@@ -97,7 +94,7 @@ TEST_F(DriveLock, GivesUpWhenTheLockIsHeldThroughout) {
   LockFile other = live_lock(lock_file(0));
   watch_for("PLEASE WAIT");
   std::string lock_path;
-  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
   // Sent after the wait that ended at 5.25 s, before the next one ended.
   EXPECT_EQ(seen_at, 5500);
   // 120 polls of 250 ms, then the error's tone and pause.
@@ -131,11 +128,10 @@ TEST_F(DriveLock, TimesAreSixteenBitPollCounts) {
     other.config().delay_time = c.delay_time;
     other.config().abort_time = c.abort_time;
     other.config().delay_prompt = "PLEASE WAIT";
-    other.session().online_window =
-        open_window(other.kit(), WindowId::online_user, other.config().screen_base_row);
+    other.progress().processing_started();
     LockFile holder = live_lock(other.host("c/TEMP/LOCKED.0"));
     std::string lock_path;
-    EXPECT_EQ(take_drive_lock(other.session(), 'E', lock_path, 0), kLockTimedOut);
+    EXPECT_EQ(other.stager().take_drive_lock('E', lock_path), kLockTimedOut);
     const auto& delays = other.clock().delays;
     EXPECT_EQ(std::count(delays.begin(), delays.end(), 250), c.polls);
     EXPECT_EQ(delays.size(), static_cast<std::size_t>(c.polls) + 2);  // and the error's
@@ -148,7 +144,7 @@ TEST_F(DriveLock, AbortTimeZeroTimesOutWithoutTouchingTheLockFile) {
   node.config().lock_groups = {"E"};
   node.config().abort_time = 0;
   std::string lock_path;
-  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
   EXPECT_FALSE(file_exists(lock_file(0)));
   EXPECT_EQ(polls(), 0u);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "", "GIVING UP"}));
@@ -158,7 +154,7 @@ TEST_F(DriveLock, LockFileThatCannotBeMadeLetsTheCopyGoAhead) {
   node.config().lock_groups = {"E"};
   node.config().work_dir = "C:\\MISSING\\";
   std::string lock_path = "stale";
-  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), 0);
   EXPECT_EQ(lock_path, "");
   EXPECT_TRUE(node.screen().seen(kLocked));
   EXPECT_EQ(node.clock().elapsed_ms, 0);
@@ -171,13 +167,13 @@ TEST_F(DriveLock, ALockLeftByADeadNodeIsTakenOverAtOnce) {
   node.config().lock_groups = {"E"};
   write_file(lock_file(0), "");
   std::string lock_path;
-  ASSERT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), 0);
+  ASSERT_EQ(node.stager().take_drive_lock('E', lock_path), 0);
   EXPECT_EQ(node.clock().elapsed_ms, 0);
   EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
   // Held now: a third node waits for it.
   LockFile third;
   EXPECT_EQ(LockFile::take(lock_file(0), kSharedFileMode, third), LockTake::held);
-  release_drive_lock(node.session(), lock_path);
+  node.stager().release_drive_lock(lock_path);
   EXPECT_FALSE(file_exists(lock_file(0)));
 }
 
@@ -187,7 +183,7 @@ TEST_F(DriveLock, ALinkPlantedAsTheLockFileIsWaitedOnAndNeverFollowed) {
   write_file(node.host("d/victim.txt"), "not ours");
   ASSERT_EQ(symlink(node.host("d/victim.txt").c_str(), lock_file(0).c_str()), 0);
   std::string lock_path;
-  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
   EXPECT_EQ(read_file(node.host("d/victim.txt")), "not ours");
   struct stat st {};
   EXPECT_EQ(lstat(lock_file(0).c_str(), &st), 0);
@@ -199,7 +195,7 @@ TEST_F(DriveLock, ADirectoryOfTheLockFileNameCountsAsTaken) {
   node.config().abort_time = 1;
   make_dirs(lock_file(0));
   std::string lock_path;
-  EXPECT_EQ(take_drive_lock(node.session(), 'E', lock_path, processing), kLockTimedOut);
+  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
   EXPECT_EQ(polls(), 4u);
 }
 
@@ -220,7 +216,7 @@ TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
   LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
   node.config().abort_prompt = "GIVING UP";
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
-  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kLockTimedOut);
+  EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kLockTimedOut);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP", "", "GIVING UP"}));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
@@ -237,19 +233,19 @@ TEST_F(LockedProcessing, AStopEndsTheWaitAndIsHandedUp) {
     if (elapsed >= 2000) request_stop(SIGHUP);
   };
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
-  const int16_t result = process_downloads(node.asking_for("@C:\\DL.LST"), node.staged);
+  const int16_t result = node.asking_for("@C:\\DL.LST").process_downloads(node.staged);
   request_stop(0);
   EXPECT_EQ(result, kStopped);
   EXPECT_LT(node.clock().elapsed_ms, 3000);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP"}));
   EXPECT_EQ(node.log(), "");
-  EXPECT_FALSE(node.session().drive_lock.held());
+  EXPECT_FALSE(node.stager().holds_drive_lock());
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
 }
 
 TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
   write_file(node.host("c/dl.lst"), "E:\\GONE.ZIP\n");
-  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
+  EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kProcessingFailed);
   EXPECT_TRUE(node.screen().seen(kLocked));
   EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
 }
@@ -258,7 +254,7 @@ TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
   write_file(node.host("cd/a.zip"), std::string(100000, 'a'));
   write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
   node.file_io().file_size_limit = 50000;
-  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
+  EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), 0);
   node.file_io().file_size_limit.reset();
   EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
@@ -293,7 +289,7 @@ TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
   write_file(node.host("cd/b.tst"), "b");
   write_file(node.host("c/dl.lst"), "E:\\A.TST\nE:\\B.TST\n");
 
-  ASSERT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
+  ASSERT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), 0);
   EXPECT_EQ(lock_seen, (std::vector<bool>{false, false}));
   // The second file waited for the lock that the first one had given back.
   EXPECT_EQ(node.clock().elapsed_ms, 750);

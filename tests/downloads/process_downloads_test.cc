@@ -29,7 +29,7 @@ class ProcessDownloads : public ::testing::Test {
   // Writes the BBS's list file into drive C's root and processes it.
   int16_t process_list(NodeSession& node, std::string_view content) {
     write_file(node.host("c/dl.lst"), content);
-    return process_downloads(node.asking_for("@C:\\DL.LST"), node.staged);
+    return node.asking_for("@C:\\DL.LST").process_downloads(node.staged);
   }
 };
 
@@ -77,7 +77,7 @@ TEST_F(ProcessDownloads, StagesFilesOfProcessingDrivesAndPassesTheRestOn) {
   const int base = node.config().screen_base_row;
   EXPECT_EQ(node.kit().screen().text(base + 4).substr(1, 28), " Processing File:  COMPLETE ");
   EXPECT_EQ(node.kit().screen().text(base + 5, 1, 78), std::string(78, ' '));
-  EXPECT_TRUE(node.session().disk_buffer.empty());
+  EXPECT_TRUE(node.stager().disk_buffer().empty());
   EXPECT_EQ(node.log(), "");
 }
 
@@ -98,14 +98,17 @@ TEST_F(ProcessDownloads, ListFileInTheCurrentDirectoryOfTheCurrentDrive) {
   make_dirs(node.host("c/bbs/node1"));
   // Drive C's current directory is where the program was started.
   HostDosFs fs(DriveMap(test_drive_roots(node.dir()), node.host("c/bbs/node1")));
-  Session session(fs, node.clock(), node.session().processes, node.kit(), node.config());
-  session.comm_mode = node.session().comm_mode;
-  session.disk_buffer.resize(4096);
+  HostProcesses processes;
+  const SignalStopFlag stop;
+  CommandLine cl;
+  cl.download_spec = "@DL.LST";
+  SessionRun run(RunHost{fs, node.clock(), processes, node.kit(), stop}, node.config(), cl);
+  run.caller.use_line(kLinkAsked, nullptr);
+  ASSERT_TRUE(run.stager.allocate_disk_buffer());
   write_file(node.host("d/a.zip"), "x");
   write_file(node.host("c/bbs/node1/dl.lst"), "D:\\A.ZIP\n");
   StagedFiles staged;
-  session.command_line.download_spec = "@DL.LST";
-  ASSERT_EQ(process_downloads(session, staged), 0);
+  ASSERT_EQ(run.stager.process_downloads(staged), 0);
   EXPECT_EQ(staged.new_file_spec.text(), "@C:TREVASK.0");
   EXPECT_EQ(read_file(node.host("c/bbs/node1/TREVASK.0")), node.host("d/a.zip\n"));
 }
@@ -118,12 +121,12 @@ TEST_F(ProcessDownloads, ListFileNamedByItsHostPath) {
   write_file(node.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
   std::string host_name = node.host("c/bbs/dl.lst");
   for (char& c : host_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_EQ(process_downloads(node.asking_for("@" + host_name), node.staged), 0);
+  ASSERT_EQ(node.asking_for("@" + host_name).process_downloads(node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("d/a.zip\n"));
 
   NodeSession outside;
   write_file(outside.host("c/etc/dl.lst"), "D:\\DECOY.ZIP\n");
-  EXPECT_EQ(process_downloads(outside.asking_for("@/etc/dl.lst"), outside.staged),
+  EXPECT_EQ(outside.asking_for("@/etc/dl.lst").process_downloads(outside.staged),
             kProcessingFailed);
   EXPECT_NE(outside.log().find("ERROR: Can't open original download list file"), std::string::npos);
 }
@@ -145,14 +148,14 @@ TEST_F(ProcessDownloads, SingleFileGoesStraightIntoTheFileSpec) {
     write_file(node.host("cd/files/a.zip"), "on the CD");
     write_file(node.host("d/files/a.zip"), "on the disk");
     std::string spec = c.spec[0] == '/' ? node.dir().path() + c.spec : c.spec;
-    ASSERT_EQ(process_downloads(node.asking_for(spec), node.staged), 0);
+    ASSERT_EQ(node.asking_for(spec).process_downloads(node.staged), 0);
     EXPECT_EQ(node.staged.new_file_spec.text(), c.new_file_spec);
     EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
     EXPECT_EQ(node.online_lines().back(), "DL");
   }
   NodeSession node;
   write_file(node.host("cd/files/a.zip"), "on the CD");
-  ASSERT_EQ(process_downloads(node.asking_for("E:\\FILES\\A.ZIP"), node.staged), 0);
+  ASSERT_EQ(node.asking_for("E:\\FILES\\A.ZIP").process_downloads(node.staged), 0);
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "on the CD");
 }
 
@@ -173,8 +176,8 @@ TEST_F(ProcessDownloads, TheFileIsTheOneInTheCaseTheBbsWrote) {
     write_file(node.host("cd/files/A.ZIP"), "upper");
     write_file(node.host("d/files/a.zip"), "lower on D");
     write_file(node.host("d/files/A.ZIP"), "upper on D");
-    node.session().command_line.download_spec_as_given = c.written;
-    ASSERT_EQ(process_downloads(node.asking_for(upper_case(c.written)), node.staged), 0);
+    node.command_line().download_spec_as_given = c.written;
+    ASSERT_EQ(node.asking_for(upper_case(c.written)).process_downloads(node.staged), 0);
     EXPECT_EQ(read_file(*node.fs().host_path(node.staged.new_file_spec.path)), c.content);
   }
 }
@@ -231,7 +234,7 @@ TEST_F(ProcessDownloads, RefusesListsWithNothingToSend) {
     SCOPED_TRACE(c.message);
     NodeSession node;
     int16_t result = c.content ? process_list(node, c.content)
-                               : process_downloads(node.asking_for("@C:\\NONE.LST"), node.staged);
+                               : node.asking_for("@C:\\NONE.LST").process_downloads(node.staged);
     EXPECT_EQ(result, kProcessingFailed);
     EXPECT_NE(node.log().find(std::string("\r\n   ") + c.message + "\r\n"), std::string::npos);
     EXPECT_TRUE(node.staged.new_file_spec.text().empty());
@@ -282,7 +285,7 @@ TEST_F(ProcessDownloads, MissingFileOnAProcessingDriveEndsProcessing) {
   EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/A.ZIP")), "x");
   EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/Z.ZIP")));
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
-  EXPECT_FALSE(node.session().disk_buffer.empty());
+  EXPECT_FALSE(node.stager().disk_buffer().empty());
 }
 
 // Two files of one name would be staged to one path, and the caller would
@@ -371,7 +374,7 @@ TEST_F(ProcessDownloads, FullWorkDriveSendsTheOriginal) {
   write_file(node.host("cd/small.zip"), "small");
   write_file(node.host("c/dl.lst"), "E:\\BIG.ZIP\nE:\\SMALL.ZIP\n");
   node.file_io().file_size_limit = 100000;
-  ASSERT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), 0);
+  ASSERT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), 0);
   node.file_io().file_size_limit.reset();
   EXPECT_TRUE(node.screen().seen(kNoSpace));
   EXPECT_EQ(read_file(node.host("c/TREVASK.0")),
@@ -390,7 +393,7 @@ TEST_F(ProcessDownloads, ListFileCutShortIsAnError) {
   }
   write_file(node.host("c/dl.lst"), list);
   node.file_io().file_size_limit = 1500;
-  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
+  EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kProcessingFailed);
   node.file_io().file_size_limit.reset();
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
@@ -405,7 +408,7 @@ TEST_F(ProcessDownloads, LongListFileCutShortAfterItsFirstPiecesIsAnError) {
     list += node.host("d/" + std::string(90, 'n') + std::to_string(i)) + "\n";
   write_file(node.host("c/dl.lst"), list);
   node.file_io().file_size_limit = static_cast<int64_t>(list.size() / 2);
-  EXPECT_EQ(process_downloads(node.asking_for("@C:\\DL.LST"), node.staged), kProcessingFailed);
+  EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kProcessingFailed);
   node.file_io().file_size_limit.reset();
   EXPECT_NE(node.log().find("ERROR: Can't create new download list file"), std::string::npos);
   EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));

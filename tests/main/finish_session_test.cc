@@ -3,7 +3,6 @@
 #include <string>
 
 #include "main/run_session.h"
-#include "session/session.h"
 #include "support/test_session.h"
 
 namespace trevask {
@@ -18,8 +17,7 @@ TEST(FinishSessionDeathTest, EndsWithTheLowEightBitsOfTheCode) {
   } cases[] = {{0, 0}, {5, 5}, {200, 200}, {-1, 255}};
   for (const Case& c : cases) {
     TestSession t;
-    EXPECT_EXIT(finish_session(t.session(), c.code), ::testing::ExitedWithCode(c.status), "")
-        << c.code;
+    EXPECT_EXIT(finish_session(t.run(), c.code), ::testing::ExitedWithCode(c.status), "") << c.code;
   }
 }
 
@@ -32,7 +30,7 @@ TEST(FinishSessionDeathTest, AFileThatFailsToCloseGives100) {
   ASSERT_TRUE(left_open.is_open());
   t.file_io().closes_to_fail = 1;  // its close fails
 
-  EXPECT_EXIT(finish_session(t.session(), 7), ::testing::ExitedWithCode(100), "");
+  EXPECT_EXIT(finish_session(t.run(), 7), ::testing::ExitedWithCode(100), "");
   EXPECT_NE(testing::read_file(t.dir() / "c/ERR.LOG")
                 .find("\r\n   ERROR: Can't close all open files\r\n"),
             std::string::npos);

@@ -6,7 +6,6 @@
 #include "main/run_session.h"
 #include "platform/stop_signals.h"
 #include "session/exit_codes.h"
-#include "session/session.h"
 #include "support/test_session.h"
 
 namespace trevask {
@@ -34,11 +33,10 @@ TEST(RunSession, AFailureMetOnTheWayOutOfAStopEndsTheRunAsStopped) {
       TestSession t;
       t.config().log_file = "C:\\TREVASK.LOG";
       t.config().disk_buffer_size = c.no_buffer ? 0 : 4096;
-      Session& session = t.session();
-      if (!c.no_spec) session.command_line.download_spec = "C:\\A.ZIP";
-      session.command_line.protocol_letter = c.no_protocol ? '\0' : 'Z';
+      if (!c.no_spec) t.command_line().download_spec = "C:\\A.ZIP";
+      t.command_line().protocol_letter = c.no_protocol ? '\0' : 'Z';
       if (stop) request_stop(SIGTERM);
-      const int16_t result = run_session(session);
+      const int16_t result = run_session(t.run());
       request_stop(0);
       EXPECT_EQ(result, stop ? 128 + SIGTERM : c.code);
       EXPECT_EQ(t.log().empty(), stop) << t.log();

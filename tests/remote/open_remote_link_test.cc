@@ -87,36 +87,31 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
                                       << (c.speed ? c.speed : "(none)") << " -X" << c.fossil);
     TestSession ts;
     ts.config().log_file = "C:\\TREVASK.LOG";
-    ts.session().comm_mode = c.asked;
+    ts.config().comm_io = c.asked == kLinkAsked;
     FakeLineState state{ts.clock()};
     FakeLineOpener opener{state};
     opener.refuse = c.refuse;
-    ts.session().lines = &opener;
-    CommandLine& cl = ts.session().command_line;
+    ts.set_lines(&opener);
+    CommandLine& cl = ts.command_line();
     if (c.port) cl.port_spec = c.port;
     if (c.speed) cl.dte_speed = c.speed;
     cl.fossil_port = c.fossil;
 
-    EXPECT_EQ(open_remote_link(ts.session()), c.code);
+    EXPECT_EQ(ts.caller().open_remote_link(), c.code);
     EXPECT_EQ(log_messages(ts), *c.message ? std::string(c.message) + "|" : "");
-    EXPECT_EQ(ts.session().comm_mode, c.comm_mode);
+    EXPECT_EQ(ts.caller().comm_mode(), c.comm_mode);
     EXPECT_EQ(opener.opened_com, c.com);
     EXPECT_EQ(opener.opened_format ? opener.opened_format->speed : 0, c.format_speed);
-    EXPECT_EQ(ts.session().line != nullptr, c.comm_mode >= 2);
-    if (c.refuse && c.fossil != 200 && !c.speed) {
-      EXPECT_EQ(cl.fossil_port, 200);
-    }
+    EXPECT_EQ(ts.caller().line_open(), c.comm_mode >= 2);
   }
 }
 
-// The configuration only asks for the link; the session keeps its state.
+// The configuration only asks for the link; the caller's talk keeps its state.
 TEST(OpenRemoteLinkTest, ComIoInTheConfigurationAsksForTheLink) {
-  TestSession ts;
   for (bool comm_io : {false, true}) {
-    Config config;
-    config.comm_io = comm_io;
-    Session session(ts.fs(), ts.clock(), ts.session().processes, ts.kit(), config);
-    EXPECT_EQ(session.comm_mode, comm_io ? kLinkAsked : kNoLink) << comm_io;
+    TestSession ts;
+    ts.config().comm_io = comm_io;
+    EXPECT_EQ(ts.caller().comm_mode(), comm_io ? kLinkAsked : kNoLink) << comm_io;
   }
 }
 

@@ -20,21 +20,17 @@ class RemoteLineTest : public ::testing::TestWithParam<uint8_t> {
  protected:
   RemoteLineTest() {
     ts.config().log_file = "C:\\TREVASK.LOG";
-    ts.session().online_window =
-        open_window(ts.kit(), WindowId::online_user, ts.config().screen_base_row);
+    ts.progress().processing_started();
     open(GetParam());
   }
-  void open(uint8_t mode) {
-    ts.session().comm_mode = mode;
-    ts.session().line = std::make_unique<FakeLine>(line);
-  }
+  void open(uint8_t mode) { ts.caller().use_line(mode, std::make_unique<FakeLine>(line)); }
   // The caller stops reading, with `queued` bytes not yet read.
   void stall(int queued) {
     line.read_per_ms = 0;
     line.add(queued);
   }
   std::string online_text() {
-    Rect in = ts.kit().interior(ts.session().online_window);
+    Rect in = ts.kit().interior(ts.progress().online_window());
     std::string text;
     for (int row = in.top; row <= in.bottom; ++row) {
       text += ts.kit().screen().text(row, in.left, in.right) + "|";
@@ -47,9 +43,9 @@ class RemoteLineTest : public ::testing::TestWithParam<uint8_t> {
 };
 
 TEST_P(RemoteLineTest, EachTextGoesOutWholeAndTheCallersTypingIsThrownAway) {
-  EXPECT_EQ(remote_send(ts.session(), "\n\r"), 0);
-  EXPECT_EQ(remote_send(ts.session(), "Wait 100% %s"), 0);
-  send_prompt(ts.session(), "");
+  EXPECT_EQ(ts.caller().remote_send("\n\r"), 0);
+  EXPECT_EQ(ts.caller().remote_send("Wait 100% %s"), 0);
+  ts.caller().send_prompt("");
   EXPECT_EQ(line.writes, (std::vector<std::string>{"\n\r", "Wait 100% %s", ""}));
   EXPECT_EQ(line.purges, 3) << "an empty prompt still purges";
   EXPECT_TRUE(ts.clock().delays.empty());
@@ -59,14 +55,14 @@ TEST_P(RemoteLineTest, EachTextGoesOutWholeAndTheCallersTypingIsThrownAway) {
 TEST_P(RemoteLineTest, PromptFileArrivesInPiecesWithLineFeedsOnly) {
   const std::string long_line(300, 'x');
   write_file(ts.dir() / "c/wait.txt", "Hold on.\r\n\r\n" + long_line + "\r\n");
-  send_prompt(ts.session(), "%C:\\WAIT.TXT");
+  ts.caller().send_prompt("%C:\\WAIT.TXT");
   EXPECT_EQ(line.writes,
             (std::vector<std::string>{"Hold on.\n", "\n", std::string(126, 'x'),
                                       std::string(126, 'x'), std::string(48, 'x') + "\n"}));
 }
 
 TEST_P(RemoteLineTest, MissingPromptFileSendsNothing) {
-  send_prompt(ts.session(), "%C:\\NO\\SUCH.TXT");
+  ts.caller().send_prompt("%C:\\NO\\SUCH.TXT");
   EXPECT_TRUE(line.writes.empty());
   EXPECT_NE(read_file(ts.dir() / "c/TREVASK.LOG").find("ERROR: Can't open prompt text file"),
             std::string::npos);
@@ -74,8 +70,8 @@ TEST_P(RemoteLineTest, MissingPromptFileSendsNothing) {
 
 TEST_P(RemoteLineTest, CallerGoneGetsNothingAndCostsNoTime) {
   line.carrier = false;
-  EXPECT_EQ(remote_send(ts.session(), "\n\r   A.ZIP"), 0);
-  send_prompt(ts.session(), "Starting");
+  EXPECT_EQ(ts.caller().remote_send("\n\r   A.ZIP"), 0);
+  ts.caller().send_prompt("Starting");
   EXPECT_TRUE(line.writes.empty());
   EXPECT_EQ(line.purges, 0);
   EXPECT_TRUE(ts.clock().delays.empty());
@@ -84,7 +80,7 @@ TEST_P(RemoteLineTest, CallerGoneGetsNothingAndCostsNoTime) {
 
 TEST_P(RemoteLineTest, CallerNotReadingMakesItGiveUpAfterTwoSeconds) {
   stall(kTransmitBufferSize);
-  EXPECT_EQ(remote_send(ts.session(), "."), -1);
+  EXPECT_EQ(ts.caller().remote_send("."), -1);
   EXPECT_TRUE(line.writes.empty());
   EXPECT_EQ(ts.clock().delays, std::vector<int>(10, 200));
   EXPECT_EQ(line.purges, 0);
@@ -95,7 +91,7 @@ TEST_P(RemoteLineTest, CallerWhoReadsAgainIsSentTheTextAfterTheWait) {
   ts.clock().on_delay = [&](long long ms) {
     if (ms == 600) line.read_per_ms = 1000;
   };
-  EXPECT_EQ(remote_send(ts.session(), "\n\r   B.ZIP"), 0);
+  EXPECT_EQ(ts.caller().remote_send("\n\r   B.ZIP"), 0);
   EXPECT_EQ(line.writes, std::vector<std::string>{"\n\r   B.ZIP"});
   EXPECT_EQ(ts.clock().elapsed_ms, 600);
 }
@@ -123,9 +119,8 @@ TEST(RemoteRoomTest, UartWaitsForTheWholeTextFossilForOneCharacter) {
     FakeLineState line{ts.clock()};
     line.read_per_ms = 0;
     line.add(kTransmitBufferSize - c.free);
-    ts.session().comm_mode = c.mode;
-    ts.session().line = std::make_unique<FakeLine>(line);
-    EXPECT_EQ(remote_send(ts.session(), text), c.result);
+    ts.caller().use_line(c.mode, std::make_unique<FakeLine>(line));
+    EXPECT_EQ(ts.caller().remote_send(text), c.result);
     EXPECT_EQ(line.writes, c.writes);
   }
 }
@@ -158,9 +153,8 @@ TEST(RemoteShutDownTest, WaitsBoundedForTheLineToDrainThenCloses) {
     line.carrier = c.carrier;
     line.read_per_ms = c.read_per_ms;
     line.add(c.queued);
-    ts.session().comm_mode = c.mode;
-    ts.session().line = std::make_unique<FakeLine>(line);
-    shut_remote_link(ts.session());
+    ts.caller().use_line(c.mode, std::make_unique<FakeLine>(line));
+    ts.caller().shut_remote_link();
     EXPECT_EQ(ts.clock().delays, std::vector<int>(c.waits, 50));
     EXPECT_EQ(line.closed, c.closed);
   }

@@ -19,12 +19,11 @@ constexpr const char* kNoPromptFile = "ERROR: Can't open prompt text file";
 class RemoteTest : public ::testing::Test {
  protected:
   explicit RemoteTest(uint8_t comm_mode = 1) {
-    ts.session().comm_mode = comm_mode;
+    ts.caller().use_line(comm_mode, nullptr);
     ts.config().log_file = "C:\\TREVASK.LOG";
-    ts.session().online_window =
-        open_window(ts.kit(), WindowId::online_user, ts.config().screen_base_row);
+    ts.progress().processing_started();
     // The error window's image covers the online window's first line.
-    ts.kit().print(ts.session().online_window, "\n");
+    ts.kit().print(ts.progress().online_window(), "\n");
   }
 
   // The online window's lines after the first, blanks at their ends dropped,
@@ -36,22 +35,22 @@ class RemoteTest : public ::testing::Test {
 };
 
 TEST_F(RemoteTest, ShowsTextUnchangedWhenALinkWasAskedFor) {
-  EXPECT_EQ(remote_send(ts.session(), "\n\r   100% %s %d.zip"), 0);
-  EXPECT_EQ(remote_send(ts.session(), "."), 0);
+  EXPECT_EQ(ts.caller().remote_send("\n\r   100% %s %d.zip"), 0);
+  EXPECT_EQ(ts.caller().remote_send("."), 0);
   EXPECT_EQ(shown(), (std::vector<std::string>{"", "   100% %s %d.zip."}));
 }
 
 TEST_F(RemoteTest, ShowsNothingWithoutALink) {
-  ts.session().comm_mode = 0;
-  EXPECT_EQ(remote_send(ts.session(), "hello"), 0);
-  send_prompt(ts.session(), "PROMPT");
+  ts.caller().use_line(0, nullptr);
+  EXPECT_EQ(ts.caller().remote_send("hello"), 0);
+  ts.caller().send_prompt("PROMPT");
   EXPECT_EQ(shown(), std::vector<std::string>{});
 }
 
 TEST_F(RemoteTest, LiteralPromptIsSentAsItIs) {
-  send_prompt(ts.session(), "");
+  ts.caller().send_prompt("");
   EXPECT_EQ(shown(), std::vector<std::string>{});
-  send_prompt(ts.session(), "Please wait 100%");
+  ts.caller().send_prompt("Please wait 100%");
   EXPECT_EQ(shown(), std::vector<std::string>{"Please wait 100%"});
 }
 
@@ -59,7 +58,7 @@ TEST_F(RemoteTest, PromptFileIsSentLineByLine) {
   const std::string long_line(300, 'x');
   write_file(ts.dir() / "c/prompts/wait.txt",
              "Your files are on their way.\r\n\r\n" + long_line + "\r\nEnd\x1a" + "after eof");
-  send_prompt(ts.session(), "%C:\\PROMPTS\\WAIT.TXT");
+  ts.caller().send_prompt("%C:\\PROMPTS\\WAIT.TXT");
   // Carriage returns are not sent: each line starts where the last ended.
   std::vector<std::string> lines = shown();
   ASSERT_EQ(lines.size(), 7u);
@@ -74,7 +73,7 @@ TEST_F(RemoteTest, PromptFileIsSentLineByLine) {
 TEST_F(RemoteTest, MissingPromptFileIsReportedAndNothingSent) {
   for (const char* prompt : {"%", "%C:\\NO\\SUCH.TXT", "%C:\\"}) {
     SCOPED_TRACE(prompt);
-    send_prompt(ts.session(), prompt);
+    ts.caller().send_prompt(prompt);
     EXPECT_NE(log().find(std::string("\r\n   ") + kNoPromptFile + "\r\n"), std::string::npos);
     EXPECT_EQ(shown(), std::vector<std::string>{});
     write_file(ts.dir() / "c/TREVASK.LOG", "");
@@ -86,7 +85,7 @@ TEST_F(RemoteTest, ProcessingGoesOnWithoutItsPromptFile) {
   ts.config().dl_prompt = "Starting transfer";
   write_file(ts.dir() / "c/a.zip", "x");
   StagedFiles staged;
-  EXPECT_EQ(process_downloads(ts.asking_for("C:\\A.ZIP"), staged), 0);
+  EXPECT_EQ(ts.asking_for("C:\\A.ZIP").process_downloads(staged), 0);
   EXPECT_NE(log().find(kNoPromptFile), std::string::npos);
   EXPECT_EQ(staged.new_file_spec.text(), "C:\\A.ZIP");
   // Everything after the missing prompt still reached the caller.

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "session/session.h"
+#include "session/reporter.h"
 #include "support/test_session.h"
 
 namespace trevask {
@@ -43,9 +43,9 @@ TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
   // Upper-cased in the configuration, found in the host's lower-case folder.
   t.config().log_file = "C:\\BBS\\TREVASK.LOG";
   testing::make_dirs(t.dir() / "c/bbs");
-  t.session().command_line.node_number = 3;
+  t.command_line().node_number = 3;
 
-  report_error(t.session(), "ERROR: Can't copy requested file 'A%S.ZIP'");
+  t.reporter().report_error("ERROR: Can't copy requested file 'A%S.ZIP'");
 
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't copy requested file 'A%S.ZIP'"));
   EXPECT_EQ(window_line(t, 13), centred("Pausing for 5 seconds..."));
@@ -60,9 +60,9 @@ TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
 TEST(ReportError, HeadlessRunAlsoWritesEachReportWhereTheSysopReadsIt) {
   TestSession t;
   std::ostringstream echo;
-  t.session().error_echo = &echo;
-  report_error(t.session(), "ERROR: Can't open COM port");
-  report_error(t.session(), "ERROR: Can't open prompt text file");
+  t.set_copies({&echo, nullptr});
+  t.reporter().report_error("ERROR: Can't open COM port");
+  t.reporter().report_error("ERROR: Can't open prompt text file");
   EXPECT_EQ(echo.str(), "ERROR: Can't open COM port\nERROR: Can't open prompt text file\n");
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open prompt text file")) << "shown as ever";
 }
@@ -76,7 +76,7 @@ TEST(ReportError, YearFieldIsYearsSince1900) {
     TestSession t;
     t.config().log_file = "C:\\ERR.LOG";
     t.clock().now = {c.year, 1, 2, 3, 4, 5};
-    report_error(t.session(), "x");
+    t.reporter().report_error("x");
     EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
               entry(std::string("01-02-") + c.field + " 03:04:05", 0, "x"))
         << c.year;
@@ -85,7 +85,7 @@ TEST(ReportError, YearFieldIsYearsSince1900) {
 
 TEST(ReportError, EmptyLogFileTouchesNothing) {
   TestSession t;
-  report_error(t.session(), "ERROR: No transfer protocol specified");
+  t.reporter().report_error("ERROR: No transfer protocol specified");
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
   EXPECT_EQ(window_line(t, 12), centred("ERROR: No transfer protocol specified"));
   EXPECT_TRUE(std::filesystem::is_empty(t.dir() / "c")) << "no file made on drive C";
@@ -95,8 +95,8 @@ TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
   TestSession t;
   t.config().log_file = "C:\\ERR.LOG";
   std::string long_message = "ERROR: Can't copy requested file '" + std::string(300, 'n') + "'";
-  report_error(t.session(), "first");
-  report_error(t.session(), long_message);
+  t.reporter().report_error("first");
+  t.reporter().report_error(long_message);
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
             entry("07-04-95 14:03:22", 0, "first") + entry("07-04-95 14:03:22", 0, long_message));
 }
@@ -109,14 +109,14 @@ TEST(ReportError, AnEntryThatDoesNotFitIsCutBackAndShown) {
   const std::string older = entry("07-04-95 14:03:22", 0, "older");
   testing::write_file(t.dir() / "c/ERR.LOG", older);
   t.file_io().file_size_limit = older.size() + 20;
-  report_error(t.session(), "does not fit");
+  t.reporter().report_error("does not fit");
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't write to log file"));
   EXPECT_EQ(window_line(t, 13), centred("Pausing for 3 seconds..."));
   EXPECT_EQ(t.clock().delays.back(), 3000);
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), older);
   t.file_io().file_size_limit.reset();
   // The next entry, with room again, follows the older one directly.
-  report_error(t.session(), "fits");
+  t.reporter().report_error("fits");
   EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
             older + entry("07-04-95 14:03:22", 0, "fits"));
 }
@@ -126,7 +126,7 @@ TEST(ReportError, TheLogIsNeverWrittenThroughALink) {
   t.config().log_file = "C:\\ERR.LOG";
   testing::write_file(t.dir() / "c/victim", "not ours");
   ASSERT_EQ(symlink((t.dir() / "c/victim").c_str(), (t.dir() / "c/ERR.LOG").c_str()), 0);
-  report_error(t.session(), "x");
+  t.reporter().report_error("x");
   EXPECT_EQ(testing::read_file(t.dir() / "c/victim"), "not ours");
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
 }
@@ -142,7 +142,7 @@ TEST(ReportError, LockedLogGivesThreeAttemptsAndTheExtraLines) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
 
-  report_error(t.session(), "lost message");
+  t.reporter().report_error("lost message");
   close(holder);
 
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000, 500, 500, 500, 3000}));
@@ -164,11 +164,11 @@ struct RecordingJournal : Journal {
 TEST(ReportError, DetailGoesToTheWindowAndTheJournalAndTheLogKeepsItsForm) {
   TestSession t;
   RecordingJournal journal;
-  t.session().journal = &journal;
-  t.session().command_line.node_number = 5;
+  t.set_copies({nullptr, &journal});
+  t.command_line().node_number = 5;
   t.config().log_file = "C:\\ERR.LOG";
-  report_error(t.session(), "ERROR: Archiver failed to insert BBS ad in 'A.ZIP'",
-               "BBS_AD_FILE /bbs/ad.txt: No such file or directory");
+  t.reporter().report_error("ERROR: Archiver failed to insert BBS ad in 'A.ZIP'",
+                            "BBS_AD_FILE /bbs/ad.txt: No such file or directory");
 
   EXPECT_EQ(t.kit().screen().text(14, 10, 68),
             "\xC4\xC4\xC4 BBS_AD_FILE /bbs/ad.txt: No such file or directory \xC4\xC4\xC4\xC4");
@@ -190,14 +190,13 @@ TEST(ReportError, HeadlessWaitsOnlyForTheOtherNodesAndTellsWhyTheLogFailed) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   WindowKit headless(t.clock(), nullptr);
-  HostProcesses processes;
-  Session session(t.fs(), t.clock(), processes, headless, t.config());
+  WindowProgress progress(headless, t.config().screen_base_row);
   std::ostringstream echo;
   RecordingJournal journal;
-  session.error_echo = &echo;
-  session.journal = &journal;
+  const SignalStopFlag stop;
+  Reporter reporter(t.fs(), t.clock(), progress, stop, t.config(), 0, {&echo, &journal});
 
-  report_error(session, "ERROR: No transfer protocol specified");
+  reporter.report_error("ERROR: No transfer protocol specified");
   close(holder);
 
   EXPECT_EQ(t.clock().delays, (std::vector<int>{500, 500, 500}));
@@ -228,8 +227,8 @@ TEST(ReportError, ConcurrentNodesLoseNoEntry) {
         if (t.clock().delays.back() == 500)
           std::this_thread::sleep_for(std::chrono::milliseconds(500));
       };
-      t.session().command_line.node_number = static_cast<int16_t>(node);
-      for (int i = 0; i < kEntries; ++i) report_error(t.session(), "entry " + std::to_string(i));
+      t.command_line().node_number = static_cast<int16_t>(node);
+      for (int i = 0; i < kEntries; ++i) t.reporter().report_error("entry " + std::to_string(i));
       _exit(0);
     }
     children.push_back(pid);

@@ -22,9 +22,17 @@ TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* pr
   fs_ = std::make_unique<HostDosFs>(DriveMap(roots, dir_ / "c"), file_io_);
   kit_ = std::make_unique<WindowKit>(clock_, &screen_);
   kit_->start();
-  session_ = std::make_unique<Session>(*fs_, clock_, processes ? *processes : host_processes_,
-                                       *kit_, config_);
-  session_->disk_buffer.resize(config_.disk_buffer_size);
+  if (processes != nullptr) processes_ = processes;
+}
+
+SessionRun& TestSession::run() {
+  if (!run_) {
+    run_ = std::make_unique<SessionRun>(RunHost{*fs_, clock_, *processes_, *kit_, stop_, lines_,
+                                                /*display=*/nullptr, copies_},
+                                        config_, command_line_);
+    run_->stager.allocate_disk_buffer();
+  }
+  return *run_;
 }
 
 std::string TestSession::drive_root(char letter) const {
@@ -36,20 +44,11 @@ std::vector<std::string> TestSession::window_lines(int handle) const {
   return rect_lines(*kit_, kit_->interior(handle));
 }
 
-std::vector<std::string> TestSession::online_lines(std::size_t first) const {
-  std::vector<std::string> lines = window_lines(session_->online_window);
+std::vector<std::string> TestSession::online_lines(std::size_t first) {
+  std::vector<std::string> lines = window_lines(progress().online_window());
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
-}
-
-void TestSession::set_processes(Processes& processes) {
-  auto replacement = std::make_unique<Session>(*fs_, clock_, processes, *kit_, config_);
-  replacement->command_line = session_->command_line;
-  replacement->comm_mode = session_->comm_mode;
-  replacement->disk_buffer = session_->disk_buffer;
-  replacement->online_window = session_->online_window;
-  session_ = std::move(replacement);
 }
 
 }  // namespace trevask::testing

@@ -1,20 +1,24 @@
-// The one test node: a whole Session over a temporary tree (drive C is its
-// "c" subdirectory and the current directory; more drives on request), a
-// fake clock, a window kit drawing onto a display that keeps every screen
-// line shown, and the host's process runner or a stand-in.
+// The one test node: the steps of a run, wired as the program wires them,
+// over a temporary tree (drive C is its "c" subdirectory and the current
+// directory; more drives on request), a fake clock, a window kit drawing
+// onto a display that keeps every screen line shown, and the host's
+// process runner or a stand-in. The steps are made on first use: set up the
+// configuration, the command line and the stand-ins before.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "downloads/downloads.h"
+#include "main/run_session.h"
 #include "platform/dos_fs.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 #include "screen/window_kit.h"
-#include "session/session.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_io.h"
 #include "support/recording_display.h"
@@ -29,14 +33,28 @@ class TestSession {
   explicit TestSession(std::map<char, std::string> extra_drives = {},
                        Processes* processes = nullptr);
 
-  Session& session() { return *session_; }
-  // The session with `download_spec` as the command line's -F.
-  Session& asking_for(std::string_view download_spec) {
-    session_->command_line.download_spec = std::string(download_spec);
-    return *session_;
-  }
-  // The configuration the session reads: set it up before the step runs.
+  // What the steps read: set it up before the first step is fetched.
   Config& config() { return config_; }
+  CommandLine& command_line() { return command_line_; }
+  // Stand-ins, also before the first step is fetched.
+  void set_processes(Processes& processes) { processes_ = &processes; }
+  void set_copies(ErrorCopies copies) { copies_ = copies; }
+  void set_lines(LineOpener* lines) { lines_ = lines; }
+
+  // The run's steps, made on first use.
+  SessionRun& run();
+  Reporter& reporter() { return run().reporter; }
+  CallerTalk& caller() { return run().caller; }
+  Stager& stager() { return run().stager; }
+  ArchivePreparer& archive() { return run().archive; }
+  Transfer& transfer() { return run().transfer; }
+  WindowProgress& progress() { return run().progress; }
+  // The stager with `download_spec` as the command line's -F.
+  Stager& asking_for(std::string_view download_spec) {
+    command_line_.download_spec = std::string(download_spec);
+    return stager();
+  }
+
   FakeClock& clock() { return clock_; }
   WindowKit& kit() { return *kit_; }
   DosFs& fs() { return *fs_; }
@@ -57,10 +75,7 @@ class TestSession {
   std::vector<std::string> window_lines(int handle) const;
   // The online user window's lines up to the last one that holds anything.
   // An error window's image covers the first line: `first` skips it.
-  std::vector<std::string> online_lines(std::size_t first = 0) const;
-
-  // Replace the process runner (for instance with a fake).
-  void set_processes(Processes& processes);
+  std::vector<std::string> online_lines(std::size_t first = 0);
 
   // What the last download processing run staged.
   StagedFiles staged;
@@ -70,12 +85,17 @@ class TestSession {
   std::map<char, std::string> roots_;
   FakeClock clock_;
   Config config_;
+  CommandLine command_line_;
   FaultyFileIo file_io_;
   RecordingDisplay screen_{/*keep_frames=*/false};
   std::unique_ptr<DosFs> fs_;
   HostProcesses host_processes_;
+  Processes* processes_ = &host_processes_;
   std::unique_ptr<WindowKit> kit_;
-  std::unique_ptr<Session> session_;
+  SignalStopFlag stop_;
+  ErrorCopies copies_;
+  LineOpener* lines_ = nullptr;
+  std::unique_ptr<SessionRun> run_;
 };
 
 }  // namespace trevask::testing

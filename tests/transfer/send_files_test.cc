@@ -9,7 +9,7 @@
 
 #include "config/config.h"
 #include "screen/windows.h"
-#include "session/session.h"
+#include "session/reporter.h"
 #include "support/recording_processes.h"
 #include "support/test_session.h"
 #include "transfer/transfer.h"
@@ -41,11 +41,11 @@ std::string recording_driver(const TestSession& t, const std::string& name, int 
 int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
              std::optional<std::string> port = std::nullopt,
              std::optional<std::string> speed = std::nullopt) {
-  CommandLine& cl = t.session().command_line;
+  CommandLine& cl = t.command_line();
   cl.protocol_letter = letter;
   cl.port_spec = std::move(port);
   cl.dte_speed = std::move(speed);
-  return send_files(t.session(), FileSpec::parse(new_file_spec));
+  return t.transfer().send_files(FileSpec::parse(new_file_spec));
 }
 
 TEST(SendFiles, DriverGetsFilledArgumentsWithHostListPath) {
@@ -108,7 +108,7 @@ TEST(SendFiles, DriverThatCannotStartGivesMinusOneAndIsReportedByNameAndReason) 
   for (Case& c : cases) {
     TestSession t;
     std::ostringstream echo;
-    t.session().error_echo = &echo;
+    t.set_copies({&echo, nullptr});
     if (c.program == "@SELF@") {
       c.program = t.dir() / "driver";
       testing::write_file(c.program, "#!/bin/sh\nexit 0\n");

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "session/session.h"
+#include "session/reporter.h"
 #include "support/test_session.h"
 #include "transfer/transfer.h"
 
@@ -66,7 +66,7 @@ TEST(FillSendArguments, TriesMacrosInOrderAndSubstitutesOncePerArgument) {
   TestSession t;
   for (const Case& c : cases) {
     const MacroValues values = c.values_given ? road_values() : MacroValues{};
-    EXPECT_EQ(fill_send_arguments(t.session(), {c.argument}, values),
+    EXPECT_EQ(t.transfer().fill_send_arguments({c.argument}, values),
               std::vector<std::string>{c.expected})
         << c.argument;
   }
@@ -75,10 +75,10 @@ TEST(FillSendArguments, TriesMacrosInOrderAndSubstitutesOncePerArgument) {
 
 TEST(FillSendArguments, KeepsEveryArgumentInItsPlace) {
   TestSession t;
-  EXPECT_EQ(
-      fill_send_arguments(t.session(), {"-p", "@PORT@", "-s", "@FILE@", "@ULDIR@"},
-                          {"@/srv/bbs/TREVASK.2", "2", std::nullopt, std::nullopt, std::nullopt}),
-      (std::vector<std::string>{"-p", "2", "-s", "@/srv/bbs/TREVASK.2", ""}));
+  EXPECT_EQ(t.transfer().fill_send_arguments(
+                {"-p", "@PORT@", "-s", "@FILE@", "@ULDIR@"},
+                {"@/srv/bbs/TREVASK.2", "2", std::nullopt, std::nullopt, std::nullopt}),
+            (std::vector<std::string>{"-p", "2", "-s", "@/srv/bbs/TREVASK.2", ""}));
 }
 
 // Each substitution that fails to get memory is reported once,
@@ -92,8 +92,8 @@ TEST(FillSendArguments, FailedAllocationIsReportedAndNextMacroTried) {
     text.reserve(size);
   };
 
-  const std::vector<std::string> filled = fill_send_arguments(
-      t.session(), {"@FILE@", "@FILE@-@PORT@", "@SPEED@"}, road_values(), fail_first_two);
+  const std::vector<std::string> filled = t.transfer().fill_send_arguments(
+      {"@FILE@", "@FILE@-@PORT@", "@SPEED@"}, road_values(), fail_first_two);
 
   EXPECT_EQ(filled, (std::vector<std::string>{"@FILE@", "@FILE@-1", "38400"}));
   const std::string message = "ERROR: Insufficient memory (transfer preprocessing)";

@@ -68,7 +68,7 @@ TEST(RewriteTransferLog, PutsBackEveryStagedCopyInTheLogFile) {
                                "z 3 38400 bps 3 cps 0 errors 0 1024 " +
                                plain + " -1\n");
 
-  rewrite_transfer_log(t.session(), staged, log);
+  rewrite_transfer_log(t.fs().drives(), staged, log);
 
   EXPECT_EQ(testing::read_file(log), "z 6 38400 bps 6 cps 0 errors 0 1024 " + t.drive_root('E') +
                                          "/FILES/GAMES.ZIP -1\n"
@@ -82,8 +82,8 @@ TEST(RewriteTransferLog, NoLogNamedOrNoneWrittenIsNothingToDo) {
                      "D:\\TEMP\\WORK2",
                      {"D:\\TEMP\\WORK2\\A.ZIP"},
                      {"C:\\A.ZIP"}};
-  rewrite_transfer_log(t.session(), staged, "");
-  rewrite_transfer_log(t.session(), staged, t.dir() / "PROTOCOL.LOG");
+  rewrite_transfer_log(t.fs().drives(), staged, "");
+  rewrite_transfer_log(t.fs().drives(), staged, t.dir() / "PROTOCOL.LOG");
   EXPECT_FALSE(testing::file_exists(t.dir() / "PROTOCOL.LOG"));
 }
 
