@@ -26,7 +26,7 @@ void check_program(const ArgVector& vector, const char* key, int line, const cha
   if (!vector.program) return;
   std::string found;
   const std::optional<std::string> problem =
-      program_problem(*vector.program, input.getenv("PATH"), input.probe, found);
+      program_problem(*vector.program, input.environment.get("PATH"), input.probe, found);
   if (!problem) return;
   const Finding::Kind kind = used ? Finding::Kind::fault : Finding::Kind::note;
   std::string text = *vector.program + ": " + *problem;
@@ -161,7 +161,7 @@ void check_unused(const Config& config, std::vector<Finding>& out) {
 
 }  // namespace
 
-std::optional<std::string> program_problem(const std::string& program, const char* path_list,
+std::optional<std::string> program_problem(const std::string& program, const std::string* path_list,
                                            const HostProbe& probe, std::string& found) {
   auto try_file = [&probe](const std::string& path) -> int {
     const PathState state = probe.state(path);
@@ -178,7 +178,7 @@ std::optional<std::string> program_problem(const std::string& program, const cha
   }
   // As execvp searches: the first entry that runs wins; an empty entry is
   // the current directory.
-  const std::string list = path_list != nullptr ? path_list : "/bin:/usr/bin";
+  const std::string list = path_list != nullptr ? *path_list : "/bin:/usr/bin";
   std::string blocked;
   std::size_t start = 0;
   while (start <= list.size()) {

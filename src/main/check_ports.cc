@@ -13,19 +13,19 @@ namespace {
 // the line of a caller who is online on it now.
 void check_com(int com, const Config& config, const CheckInput& input, std::vector<Finding>& out) {
   const std::string name = "TREVASK_COM" + std::to_string(com);
-  const char* value = input.getenv(name.c_str());
+  const std::string* value = input.environment.get(name);
   // Without the link the port only places the screen and the driver.
   const Finding::Kind kind = config.comm_io ? Finding::Kind::fault : Finding::Kind::note;
   // The BBS names the descriptor in -P, call by call.
-  if (value != nullptr && std::string_view(value) == "fd:P") return;
+  if (value != nullptr && *value == "fd:P") return;
   const std::optional<LineEntry> entry =
-      com_line_entry(com, input.command_line.port_spec, input.getenv);
+      com_line_entry(com, input.command_line.port_spec, input.environment);
   if (!entry) {
-    if (value != nullptr && *value == '\0') return;  // no line, as asked
+    if (value != nullptr && value->empty()) return;  // no line, as asked
     out.push_back({kind, name, 0, "",
-                   value != nullptr ? std::string("'") + value +
-                                          "' is none of a device path, fd:N, fd:P or stdio"
-                                    : "is not set, so COM" + std::to_string(com) + " has no line"});
+                   value != nullptr
+                       ? "'" + *value + "' is none of a device path, fd:N, fd:P or stdio"
+                       : "is not set, so COM" + std::to_string(com) + " has no line"});
     return;
   }
   if (entry->kind != LineEntry::Kind::device) return;  // handed down call by call
@@ -44,12 +44,14 @@ void check_ports(const Config& config, const CheckInput& input, std::vector<Find
   const std::optional<int> caller = caller_com(input.command_line);
   for (int com = 1; com <= kComPorts; ++com) {
     const std::string name = "TREVASK_COM" + std::to_string(com);
-    if (input.getenv(name.c_str()) != nullptr || caller == com) check_com(com, config, input, out);
+    if (input.environment.get(name) != nullptr || caller == com) {
+      check_com(com, config, input, out);
+    }
   }
-  const char* console = input.getenv("TREVASK_CONSOLE");
-  if (console == nullptr || *console == '\0' || std::string_view(console) == "none") return;
-  if (const int error = input.probe.open_terminal(console); error != 0) {
-    out.push_back({Finding::Kind::fault, "TREVASK_CONSOLE", 0, console,
+  const std::string* console = input.environment.get("TREVASK_CONSOLE");
+  if (console == nullptr || console->empty() || *console == "none") return;
+  if (const int error = input.probe.open_terminal(*console); error != 0) {
+    out.push_back({Finding::Kind::fault, "TREVASK_CONSOLE", 0, *console,
                    error == ENOTTY ? std::string("is not a terminal")
                                    : std::string("cannot be opened: ") + std::strerror(error)});
   }

@@ -55,18 +55,18 @@ bool asks_for_check(const std::vector<std::string>& args) {
   return !args.empty() && args[0] == "--check";
 }
 
-int run_check(const std::vector<std::string>& args, const Getenv& getenv, const HostProbe& probe,
-              std::ostream& out) {
+int run_check(const Invocation& invocation, const HostProbe& probe, std::ostream& out) {
+  const std::vector<std::string>& args = invocation.args;
   CommandLine cl;
   const std::vector<std::string> options(args.begin() + 1, args.end());
   if (parse_arguments(options, cl, out) != 0) {
     out << "Checked nothing: the command line above is not one a run would take.\n";
     return 1;
   }
-  const DriveMap drives = DriveMap::from_environment(getenv, host::working_dir());
+  const DriveMap drives = DriveMap::from_environment(invocation.environment, host::working_dir());
   Config config;
   std::vector<Finding> findings = read_findings(cl, drives, probe, config);
-  if (findings.empty()) findings = check_setup(config, {cl, drives, getenv, probe});
+  if (findings.empty()) findings = check_setup(config, {cl, drives, invocation.environment, probe});
   for (const Finding& finding : findings) out << format_finding(finding) << "\n";
   const std::string shown = cl.config_path ? drives.host_text(*cl.config_path) : std::string();
   out << format_summary(findings, shown) << "\n";

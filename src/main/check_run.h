@@ -16,7 +16,6 @@ bool asks_for_check(const std::vector<std::string>& args);
 
 // Reads the configuration as a run would, prints one line per finding and
 // the summary to `out`: 0 when a run would work, 1 otherwise.
-int run_check(const std::vector<std::string>& args, const Getenv& getenv, const HostProbe& probe,
-              std::ostream& out);
+int run_check(const Invocation& invocation, const HostProbe& probe, std::ostream& out);
 
 }  // namespace trevask

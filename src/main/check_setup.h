@@ -5,13 +5,13 @@
 // tried with a stand-in host; nothing is ever made or changed.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "platform/drive_map.h"
+#include "platform/environment.h"
 #include "platform/rename_safety.h"
 #include "session/command_line.h"
 
@@ -55,12 +55,10 @@ class HostProbe {
   virtual std::optional<UnsafeDir> rename_risk(const std::string& dir) const = 0;
 };
 
-using Getenv = std::function<const char*(const char*)>;
-
 struct CheckInput {
   const CommandLine& command_line;
   const DriveMap& drives;
-  const Getenv& getenv;
+  const Environment& environment;
   const HostProbe& probe;
 };
 
@@ -81,7 +79,7 @@ void check_ports(const Config& config, const CheckInput& input, std::vector<Find
 // searched on `path_list` (PATH; the system's default when unset) unless the
 // name holds a "/". The problem when it cannot be started, else nullopt;
 // `found` is the file it would run, or the first one that stood in the way.
-std::optional<std::string> program_problem(const std::string& program, const char* path_list,
+std::optional<std::string> program_problem(const std::string& program, const std::string* path_list,
                                            const HostProbe& probe, std::string& found);
 
 // The file a command's input redirection ("< file") names, as written;

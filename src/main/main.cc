@@ -14,6 +14,8 @@
 #include "platform/descriptors.h"
 #include "platform/dos_fs_posix.h"
 #include "platform/drive_map.h"
+#include "platform/environment_posix.h"
+#include "platform/host_dir.h"
 #include "platform/journal.h"
 #include "platform/line_posix.h"
 #include "platform/process.h"
@@ -30,11 +32,11 @@ using namespace trevask;
 // The caller's line as the command line and the port map name it, before
 // anything is drawn: the local screen and the driver are placed by it,
 // whether or not the configuration asks for the link.
-std::optional<LineEntry> caller_line(const Arguments& arguments) {
+std::optional<LineEntry> caller_line(const Arguments& arguments, const Environment& environment) {
   if (arguments.exit_code) return std::nullopt;
   const std::optional<int> com = caller_com(arguments.command_line);
   if (!com) return std::nullopt;
-  return com_line_entry(*com, arguments.command_line.port_spec, std::getenv);
+  return com_line_entry(*com, arguments.command_line.port_spec, environment);
 }
 
 }  // namespace
@@ -42,22 +44,23 @@ std::optional<LineEntry> caller_line(const Arguments& arguments) {
 int main(int argc, char** argv) {
   // Before anything of ours is opened: what the BBS handed down.
   std::vector<int> handed_down = inherited_descriptors();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The environment is read here once; everything below is given this.
+  const Invocation invocation{std::vector<std::string>(argv + 1, argv + argc),
+                              read_process_environment()};
+  const Environment& environment = invocation.environment;
   // The sysop's check of the setup opens no screen, no line and no log.
-  if (asks_for_check(args)) {
-    return run_check(
-        args, [](const char* name) { return std::getenv(name); }, PosixProbe{}, std::cout);
-  }
-  const Arguments arguments = read_arguments(args, std::getenv);
-  const std::optional<LineEntry> line = caller_line(arguments);
+  if (asks_for_check(invocation.args)) return run_check(invocation, PosixProbe{}, std::cout);
+  const Arguments arguments = read_arguments(invocation);
+  const std::optional<LineEntry> line = caller_line(arguments, environment);
   install_stop_handlers();
 
-  HostDosFs fs(DriveMap::from_process());
+  HostDosFs fs(DriveMap::from_environment(environment, host::working_dir()));
   HostClock clock;
-  LocalScreen screen(ConsolePlan{std::getenv("TREVASK_CONSOLE"), line});
-  HostProcesses processes(screen.keyboard_fd(), handed_down);
+  const std::string* console = environment.get("TREVASK_CONSOLE");
+  LocalScreen screen(ConsolePlan{console ? console->c_str() : nullptr, line});
+  HostProcesses processes(screen.keyboard_fd(), handed_down, environment);
   if (line && line->kind == LineEntry::Kind::stdio) processes.set_driver_line(ChildLine{0, 1});
-  HostLineOpener lines(std::getenv, std::move(handed_down));
+  HostLineOpener lines(environment, std::move(handed_down));
   WindowKit kit(clock, screen.display());
 
   // Nothing of ours goes to the caller: the early messages and, without a
@@ -73,12 +76,13 @@ int main(int argc, char** argv) {
   const SignalStopFlag stop;
   RunHost host{fs, clock, processes, kit, stop, &lines, screen.display()};
   if (host.display == nullptr && !stderr_reaches_caller) host.copies.echo = &std::cerr;
-  if (const char* transfer_log = std::getenv("DSZLOG")) host.transfer_log = transfer_log;
+  if (const std::string* transfer_log = environment.get("DSZLOG")) host.transfer_log = *transfer_log;
 
   // The system journal keeps what happened even where the log cannot be
   // written and standard error reaches nobody: every error and a line
   // for the session. --help and --version are no session.
-  SyslogJournal journal(journal_socket(std::getenv("TREVASK_JOURNAL")));
+  const std::string* journal_path = environment.get("TREVASK_JOURNAL");
+  SyslogJournal journal(journal_socket(journal_path ? journal_path->c_str() : nullptr));
   if (!settings.info_request) host.copies.journal = &journal;
   SessionRun run(host, settings.config, settings.command_line);
   if (settings.failure) {

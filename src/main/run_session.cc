@@ -55,14 +55,15 @@ std::string disk_buffer_detail(const Config& config) {
 
 }  // namespace
 
-Arguments read_arguments(const std::vector<std::string>& args,
-                         const std::function<const char*(const char*)>& getenv) {
+Arguments read_arguments(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.args;
   Arguments arguments;
   std::ostringstream messages;
   arguments.exit_code = answer_info_request(args, messages);
   if (arguments.exit_code) {
     arguments.info_request = true;
-  } else if (int16_t code = parse_command_line(args, getenv, arguments.command_line, messages);
+  } else if (int16_t code =
+                 parse_command_line(args, invocation.environment, arguments.command_line, messages);
              code != 0) {
     arguments.exit_code = code;
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/terminal.h"
 #include "remote/remote.h"
 #include "screen/window_progress.h"
+#include "platform/environment.h"
 #include "session/command_line.h"
 #include "session/reporter.h"
 #include "transfer/transfer.h"
@@ -31,8 +31,7 @@ struct Arguments {
   std::string messages;
 };
 
-Arguments read_arguments(const std::vector<std::string>& args,
-                         const std::function<const char*(const char*)>& getenv);
+Arguments read_arguments(const Invocation& invocation);
 
 // The command line and the configuration it names, read once before the
 // session starts; the configuration is only read after that.

@@ -42,12 +42,15 @@ struct ChildSetup {
   // Descriptors from 3 up that the child inherits as they are (the BBS's),
   // in ascending order; every other one is closed on exec.
   const std::vector<int>* handed_down = nullptr;
+  // PATH as the program's environment gave it; null when it was not set.
+  const std::string* path = nullptr;
 };
 
-// The file on PATH that `program` names: the first regular file of that
-// name that we may execute, as the PATH search of exec would find it.
-// nullopt when the name holds a "/", PATH is not set or nothing is found.
-std::optional<std::string> program_on_path(const std::string& program);
+// The file on `path` (a PATH list; null: none) that `program` names: the
+// first regular file of that name that we may execute, as the PATH search
+// of exec would find it. nullopt when the name holds a "/", there is no
+// list or nothing is found.
+std::optional<std::string> program_on_path(const std::string& program, const std::string* path);
 
 // Starts `program` (PATH search unless it holds a "/") with `args`. The
 // child always gets a new session, so that it can neither reach nor be
@@ -90,6 +93,7 @@ struct PtyOptions {
   int input_fd = -1;
   const std::vector<int>* handed_down = nullptr;
   const ChildLine* line = nullptr;
+  const std::string* path = nullptr;  // PATH, as in ChildSetup
 };
 int run_on_pty(const std::string& program, const std::vector<std::string>& args,
                ConsoleSink& console, const PtyOptions& run);

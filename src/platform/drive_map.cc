@@ -1,7 +1,6 @@
 #include "platform/drive_map.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -134,23 +133,18 @@ DriveMap::DriveMap(std::array<std::string, 26> roots, std::string host_cwd) {
   }
 }
 
-DriveMap DriveMap::from_environment(const std::function<const char*(const char*)>& getenv,
-                                    std::string host_cwd) {
+DriveMap DriveMap::from_environment(const Environment& environment, std::string host_cwd) {
   std::array<std::string, 26> roots;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     std::string name = "TREVASK_DRIVE_";
     name += static_cast<char>('A' + i);
-    const char* value = getenv(name.c_str());
-    if (value && *value) roots[i] = value;
+    const std::string* value = environment.get(name);
+    if (value != nullptr && !value->empty()) roots[i] = *value;
   }
   // Filled, not assigned from "/": GCC 12 misreads the inlined copy of a
   // one-character literal here as an overlapping one (-Wrestrict).
   if (roots['C' - 'A'].empty()) roots['C' - 'A'].assign(1, '/');
   return DriveMap(std::move(roots), std::move(host_cwd));
-}
-
-DriveMap DriveMap::from_process() {
-  return from_environment([](const char* name) { return std::getenv(name); }, host::working_dir());
 }
 
 bool DriveMap::mapped(char drive) const {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/dir_names.h"
+#include "platform/environment.h"
 #include "platform/host_dir.h"
 
 namespace trevask {
@@ -31,11 +31,8 @@ class DriveMap {
   // Roots are absolute; a trailing slash is dropped ("/" stays "/").
   DriveMap(std::array<std::string, 26> roots, std::string host_cwd);
 
-  // Reads TREVASK_DRIVE_A..Z through `getenv` (C defaults to "/").
-  static DriveMap from_environment(const std::function<const char*(const char*)>& getenv,
-                                   std::string host_cwd);
-  // The process's own environment and working directory.
-  static DriveMap from_process();
+  // Reads TREVASK_DRIVE_A..Z from `environment` (C defaults to "/").
+  static DriveMap from_environment(const Environment& environment, std::string host_cwd);
 
   bool mapped(char drive) const;
   const std::string& root(char drive) const;  // empty when unmapped

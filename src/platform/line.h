@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/environment.h"
 
 namespace trevask {
 
@@ -41,14 +42,14 @@ struct LineEntry {
 
 inline constexpr int kComPorts = 8;
 
-// COM `com` (1 to 8) as the map names it: TREVASK_COM<n> through `getenv`,
+// COM `com` (1 to 8) as the map names it: TREVASK_COM<n> of `environment`,
 // else /dev/ttyS0 to /dev/ttyS3 for COM1 to COM4. An entry is a device path,
 // "fd:N" (descriptor N), "fd:P" (the descriptor whose number `port_spec`
 // gives, as a BBS passes its socket in -P) or "stdio". nullopt: COM `com`
 // has no line (unset above COM4, an empty entry, or one that reads as none
 // of these).
 std::optional<LineEntry> com_line_entry(int com, const std::optional<std::string>& port_spec,
-                                        const std::function<const char*(const char*)>& getenv);
+                                        const Environment& environment);
 
 class Line {
  public:

@@ -49,13 +49,13 @@ std::optional<LineFormat> parse_line_format(std::string_view text) {
 }
 
 std::optional<LineEntry> com_line_entry(int com, const std::optional<std::string>& port_spec,
-                                        const std::function<const char*(const char*)>& getenv) {
+                                        const Environment& environment) {
   if (com < 1 || com > kComPorts) return std::nullopt;
   const std::string name = "TREVASK_COM" + std::to_string(com);
-  const char* value = getenv ? getenv(name.c_str()) : nullptr;
+  const std::string* value = environment.get(name);
   std::string text;
   if (value != nullptr) {
-    text = value;
+    text = *value;
   } else if (com <= kDefaultDevices) {
     text = "/dev/ttyS" + std::to_string(com - 1);
   }

@@ -272,13 +272,12 @@ std::unique_ptr<Line> open_host_line(const LineEntry& entry, const LineFormat* f
   return std::make_unique<HostLine>(ends, std::move(settings));
 }
 
-HostLineOpener::HostLineOpener(std::function<const char*(const char*)> getenv,
-                               std::vector<int> handed_down)
-    : getenv_(std::move(getenv)), handed_down_(std::move(handed_down)) {}
+HostLineOpener::HostLineOpener(Environment environment, std::vector<int> handed_down)
+    : environment_(std::move(environment)), handed_down_(std::move(handed_down)) {}
 
 std::unique_ptr<Line> HostLineOpener::open(int com, const std::optional<std::string>& port_spec,
                                            const LineFormat* format) {
-  const std::optional<LineEntry> entry = com_line_entry(com, port_spec, getenv_);
+  const std::optional<LineEntry> entry = com_line_entry(com, port_spec, environment_);
   if (!entry) return nullptr;
   if (entry->kind == LineEntry::Kind::descriptor && entry->fd > STDERR_FILENO &&
       !std::binary_search(handed_down_.begin(), handed_down_.end(), entry->fd)) {

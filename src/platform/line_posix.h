@@ -2,7 +2,6 @@
 // descriptor the BBS handed down, or standard input/output.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,15 +11,15 @@ namespace trevask {
 
 class HostLineOpener : public LineOpener {
  public:
-  // `getenv` reads the port map (TREVASK_COM1 to TREVASK_COM8);
+  // `environment` holds the port map (TREVASK_COM1 to TREVASK_COM8);
   // `handed_down` lists the descriptors from 3 up the program was started
   // with: only those (and 0 to 2) can be a descriptor line, never one of ours.
-  HostLineOpener(std::function<const char*(const char*)> getenv, std::vector<int> handed_down);
+  HostLineOpener(Environment environment, std::vector<int> handed_down);
   std::unique_ptr<Line> open(int com, const std::optional<std::string>& port_spec,
                              const LineFormat* format) override;
 
  private:
-  std::function<const char*(const char*)> getenv_;
+  Environment environment_;
   std::vector<int> handed_down_;
 };
 

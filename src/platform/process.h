@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/environment.h"
+
 namespace trevask {
 
 // Receives what a child writes to its terminal (standard output, standard
@@ -61,8 +63,13 @@ class HostProcesses : public Processes {
   // runs; -1 when there is no local terminal (the child reads end of input).
   // `handed_down`: the descriptors the BBS handed down (ascending), which
   // every child inherits; all others of ours are closed on exec.
-  explicit HostProcesses(int keyboard_fd = -1, std::vector<int> handed_down = {})
-      : keyboard_fd_(keyboard_fd), handed_down_(std::move(handed_down)) {}
+  // `environment`: where PATH and COMSPEC are read.
+  explicit HostProcesses(int keyboard_fd = -1, std::vector<int> handed_down = {},
+                         const Environment& environment = {})
+      : keyboard_fd_(keyboard_fd),
+        handed_down_(std::move(handed_down)),
+        path_(copy_of(environment.get("PATH"))),
+        comspec_(copy_of(environment.get("COMSPEC"))) {}
   int spawn(const std::string& program, const std::vector<std::string>& args,
             ConsoleSink* console) override;
   int run_command_line(const std::string& line, ConsoleSink* console) override;
@@ -80,8 +87,15 @@ class HostProcesses : public Processes {
   int start_and_wait(const std::string& program, const std::vector<std::string>& args,
                      ConsoleSink* console, const ChildLine* line, int input_fd = -1);
 
+  static std::optional<std::string> copy_of(const std::string* value) {
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+  }
+  const std::string* path() const { return path_ ? &*path_ : nullptr; }
+
   int keyboard_fd_;
   std::vector<int> handed_down_;
+  std::optional<std::string> path_;
+  std::optional<std::string> comspec_;
   std::optional<ChildLine> driver_line_;
   std::string start_failure_;
 };

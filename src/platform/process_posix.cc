@@ -135,11 +135,10 @@ int highest_fd_limit() {
 
 }  // namespace
 
-std::optional<std::string> program_on_path(const std::string& program) {
+std::optional<std::string> program_on_path(const std::string& program, const std::string* path) {
   if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
-  const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;
-  std::string_view rest = path;
+  std::string_view rest = *path;
   for (;;) {
     const std::size_t colon = rest.find(':');
     const std::string_view dir = rest.substr(0, colon);
@@ -168,7 +167,7 @@ pid_t start_child(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(nullptr);
   // Searched here, once, rather than by a failed exec in each directory of
   // PATH in the child.
-  const std::optional<std::string> found = program_on_path(program);
+  const std::optional<std::string> found = program_on_path(program, setup.path);
 
   // The child reports a failed exec through this pipe; a successful exec
   // closes it, which the parent reads as end of file.
@@ -302,7 +301,7 @@ int HostProcesses::start_and_wait(const std::string& program, const std::vector<
   }
   if (console != nullptr) {
     return child::run_on_pty(program, args, *console,
-                             {line ? -1 : keyboard_fd_, input_fd, &handed_down_, line});
+                             {line ? -1 : keyboard_fd_, input_fd, &handed_down_, line, path()});
   }
   child::UniqueFd null_device(open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.valid()) return -1;
@@ -314,6 +313,7 @@ int HostProcesses::start_and_wait(const std::string& program, const std::vector<
     setup.stdout_fd = line->out_fd;
   }
   setup.handed_down = &handed_down_;
+  setup.path = path();
   const pid_t pid = child::start_child(program, args, setup);
   if (pid < 0) return -1;
   return child::wait_unless_stopped(pid);
@@ -321,14 +321,13 @@ int HostProcesses::start_and_wait(const std::string& program, const std::vector<
 
 int HostProcesses::run_command_line(const std::string& line, ConsoleSink* console) {
   // An empty COMSPEC names no program; the host's shell is the sound choice.
-  const char* comspec = std::getenv("COMSPEC");
-  if (comspec == nullptr || *comspec == '\0') {
+  if (!comspec_ || comspec_->empty()) {
     // What the shell would do, done here: find the program, open the file
     // it reads, start it. Where any of that fails the shell runs the line
     // and says why, as it always did.
     if (std::optional<PlainCommand> plain = plain_command(line)) {
       // Found on PATH, by the name it is given, as the shell gives it.
-      if (child::program_on_path(plain->words.front())) {
+      if (child::program_on_path(plain->words.front(), path())) {
         child::UniqueFd input;
         if (plain->input) input.reset(open(plain->input->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
         if (!plain->input || input.valid()) {
@@ -339,7 +338,7 @@ int HostProcesses::run_command_line(const std::string& line, ConsoleSink* consol
     }
     return spawn("/bin/sh", {"-c", line}, console);
   }
-  return spawn(comspec, {"-c", line}, console);
+  return spawn(*comspec_, {"-c", line}, console);
 }
 
 }  // namespace trevask

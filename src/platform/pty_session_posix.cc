@@ -285,6 +285,7 @@ int run_on_pty(const std::string& program, const std::vector<std::string>& args,
     setup.stdout_fd = run.line->out_fd;
   }
   setup.handed_down = run.handed_down;
+  setup.path = run.path;
   const pid_t pid = start_child(program, args, setup);
   const int start_error = errno;
   // From here the child holds the only handles on its terminal, so that its

@@ -81,13 +81,10 @@ int16_t read_argument(const std::string& arg, CommandLine& command_line, std::os
 
 }  // namespace
 
-int16_t parse_command_line(const std::vector<std::string>& args,
-                           const std::function<const char*(const char*)>& getenv,
+int16_t parse_command_line(const std::vector<std::string>& args, const Environment& environment,
                            CommandLine& command_line, std::ostream& out) {
   command_line = CommandLine{};
-  if (const char* dszport = getenv ? getenv("DSZPORT") : nullptr) {
-    command_line.port_spec = dszport;
-  }
+  if (const std::string* dszport = environment.get("DSZPORT")) command_line.port_spec = *dszport;
   if (args.size() < kRequiredArgs) {
     print_usage(out);
     out.flush();

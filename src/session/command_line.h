@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/environment.h"
 
 namespace trevask {
 
@@ -42,8 +43,7 @@ struct CommandLine {
 // (99, 101, 117, 125) after printing its message to `out`, followed by a
 // line that shows the argument and what is wrong with it (both also kept
 // in `failure`; the usage text of 99 is no such error).
-int16_t parse_command_line(const std::vector<std::string>& args,
-                           const std::function<const char*(const char*)>& getenv,
+int16_t parse_command_line(const std::vector<std::string>& args, const Environment& environment,
                            CommandLine& command_line, std::ostream& out);
 
 // Reads the arguments as parse_command_line does, whichever of them are

@@ -70,11 +70,8 @@ struct Node {
     roots['C' - 'A'] = "/bbs/c";
     roots['E' - 'A'] = "/cdrom";
     const DriveMap drives(roots, "/bbs/c");
-    const Getenv getenv = [this](const char* name) -> const char* {
-      const auto it = env.find(name);
-      return it == env.end() ? nullptr : it->second.c_str();
-    };
-    return check_setup(f.config, {command_line, drives, getenv, probe});
+    const Environment environment(env);
+    return check_setup(f.config, {command_line, drives, environment, probe});
   }
 
   std::vector<std::string> lines = {
@@ -313,8 +310,9 @@ TEST(CheckSetup, ProgramsAreFoundAsTheRunStartsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " on " + (c.path_list ? c.path_list : "(unset)"));
     std::string found;
+    const std::string list = c.path_list ? c.path_list : "";
     const std::optional<std::string> problem =
-        program_problem(c.program, c.path_list, probe, found);
+        program_problem(c.program, c.path_list ? &list : nullptr, probe, found);
     EXPECT_EQ(problem.value_or(""), c.problem);
     EXPECT_EQ(found, c.found);
   }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/environment_posix.h"
+#include "platform/host_dir.h"
 #include "support/temp_dir.h"
 
 namespace trevask {
@@ -181,11 +183,7 @@ TEST(DriveMapTest, DrivesComeFromTheEnvironment) {
       {"TREVASK_DRIVE_G", ""},
       {"TREVASK_DRIVES", "/nowhere"},
   };
-  auto getenv = [&](const char* name) -> const char* {
-    auto it = env.find(name);
-    return it == env.end() ? nullptr : it->second.c_str();
-  };
-  DriveMap map = DriveMap::from_environment(getenv, "/home/bbs");
+  DriveMap map = DriveMap::from_environment(Environment(env), "/home/bbs");
   EXPECT_EQ(map.root('C'), "/");
   EXPECT_EQ(map.root('E'), "/srv/cdrom1");
   EXPECT_EQ(map.root('F'), "/srv/cdrom2/disc");
@@ -197,7 +195,7 @@ TEST(DriveMapTest, DrivesComeFromTheEnvironment) {
   EXPECT_EQ(map.current_host_dir('C'), "/home/bbs");
 
   env["TREVASK_DRIVE_C"] = "/srv/bbs";
-  DriveMap moved = DriveMap::from_environment(getenv, "/home/bbs");
+  DriveMap moved = DriveMap::from_environment(Environment(env), "/home/bbs");
   EXPECT_EQ(moved.root('C'), "/srv/bbs");
   EXPECT_EQ(moved.to_host("C:\\X"), "/srv/bbs/X");
 }
@@ -266,10 +264,10 @@ TEST(DriveMapTest, HostPathsOutsideEveryDriveHaveNoDosPath) {
   EXPECT_EQ(map.to_dos("/srv/bbs/../bbs/x"), "C:\\x");
 }
 
-TEST(DriveMapTest, FromProcessReadsTheEnvironmentAndWorkingDirectory) {
+TEST(DriveMapTest, FromTheProcessEnvironmentAndWorkingDirectory) {
   TempDir dir;
   ASSERT_EQ(setenv("TREVASK_DRIVE_Q", dir.path().c_str(), 1), 0);
-  DriveMap map = DriveMap::from_process();
+  DriveMap map = DriveMap::from_environment(read_process_environment(), host::working_dir());
   unsetenv("TREVASK_DRIVE_Q");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

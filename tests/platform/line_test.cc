@@ -54,10 +54,7 @@ TEST(PortMapTest, EntriesFromTheEnvironmentAndTheDefaults) {
       {"TREVASK_COM5", "fd:P"},         {"TREVASK_COM6", "ttyS9"}, {"TREVASK_COM7", ""},
       {"TREVASK_COM8", "fd:x1"},
   };
-  auto getenv = [&](const char* name) -> const char* {
-    auto it = env.find(name);
-    return it == env.end() ? nullptr : it->second.c_str();
-  };
+  const Environment environment(env);
   using Kind = LineEntry::Kind;
   struct Row {
     int com;
@@ -82,9 +79,9 @@ TEST(PortMapTest, EntriesFromTheEnvironmentAndTheDefaults) {
     SCOPED_TRACE(r.com);
     const std::optional<std::string> port =
         r.port ? std::optional<std::string>(r.port) : std::nullopt;
-    EXPECT_EQ(com_line_entry(r.com, port, getenv), r.entry);
+    EXPECT_EQ(com_line_entry(r.com, port, environment), r.entry);
   }
-  auto none = [](const char*) -> const char* { return nullptr; };
+  const Environment none;
   EXPECT_EQ(com_line_entry(4, std::nullopt, none), (LineEntry{Kind::device, "/dev/ttyS3", -1}));
   EXPECT_EQ(com_line_entry(5, std::nullopt, none), std::nullopt);
 }
@@ -281,11 +278,9 @@ TEST(HostLineOpenerTest, DescriptorLineMustBeOneTheBbsHandedDown) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   const std::string entry = "fd:" + std::to_string(ends[0]);
-  auto getenv = [&](const char* name) -> const char* {
-    return std::string(name) == "TREVASK_COM1" ? entry.c_str() : nullptr;
-  };
-  EXPECT_TRUE(HostLineOpener(getenv, {ends[0]}).open(1, std::nullopt, nullptr));
-  EXPECT_FALSE(HostLineOpener(getenv, {}).open(1, std::nullopt, nullptr)) << "one of ours";
+  const Environment environment({{"TREVASK_COM1", entry}});
+  EXPECT_TRUE(HostLineOpener(environment, {ends[0]}).open(1, std::nullopt, nullptr));
+  EXPECT_FALSE(HostLineOpener(environment, {}).open(1, std::nullopt, nullptr)) << "one of ours";
   close(ends[0]);
   close(ends[1]);
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/environment_posix.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -73,8 +74,14 @@ void write_script(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
+// As the program makes them: PATH and COMSPEC as the environment has them
+// now (a test's ScopedEnv included).
+HostProcesses host_processes(int keyboard_fd = -1) {
+  return HostProcesses(keyboard_fd, {}, read_process_environment());
+}
+
 int run_sh(const std::string& script, ConsoleSink* console, int keyboard_fd = -1) {
-  return HostProcesses(keyboard_fd).spawn("sh", {"-c", script}, console);
+  return host_processes(keyboard_fd).spawn("sh", {"-c", script}, console);
 }
 
 TEST(HostProcessesTest, ExitCodeComesBackWithAndWithoutConsole) {
@@ -106,9 +113,9 @@ TEST(HostProcessesTest, ProgramThatCannotStartGivesMinusOne) {
   };
   for (const std::string& program : programs) {
     RecordingSink sink;
-    EXPECT_EQ(HostProcesses().spawn(program, {"x"}, &sink), -1) << program;
+    EXPECT_EQ(host_processes().spawn(program, {"x"}, &sink), -1) << program;
     EXPECT_EQ(sink.output, "") << program;
-    EXPECT_EQ(HostProcesses().spawn(program, {"x"}, nullptr), -1) << program;
+    EXPECT_EQ(host_processes().spawn(program, {"x"}, nullptr), -1) << program;
   }
 }
 
@@ -116,7 +123,7 @@ TEST(HostProcessesTest, ArgumentsReachTheChildUnchanged) {
   RecordingSink sink;
   const std::vector<std::string> args = {"%s|",   "a b", "$HOME",           "*",
                                          "\"q\"", "",    "C:\\WORK2\\X.ZIP"};
-  EXPECT_EQ(HostProcesses().spawn("printf", args, &sink), 0);
+  EXPECT_EQ(host_processes().spawn("printf", args, &sink), 0);
   EXPECT_EQ(sink.output, "a b|$HOME|*|\"q\"||C:\\WORK2\\X.ZIP|");
 }
 
@@ -130,7 +137,7 @@ TEST(HostProcessesTest, SearchesPathAndSkipsWhatCannotRun) {
   ScopedEnv path("PATH", dir / "first:" + dir / "second:" + std::getenv("PATH"));
 
   RecordingSink sink;
-  EXPECT_EQ(HostProcesses().spawn("trevask-probe", {"one", "two"}, &sink), 7);
+  EXPECT_EQ(host_processes().spawn("trevask-probe", {"one", "two"}, &sink), 7);
   EXPECT_EQ(sink.output, "probe one two\r\n");
 }
 
@@ -142,7 +149,7 @@ TEST(HostProcessesTest, CommandLineRunsThroughShellWithoutComspec) {
   RecordingSink sink;
   // A "<" redirection is why comment commands go through the processor; the
   // command's own exit code comes back.
-  EXPECT_EQ(HostProcesses().run_command_line(
+  EXPECT_EQ(host_processes().run_command_line(
                 "tr a-z A-Z < " + dir / "comment.txt" + "; echo err >&2; exit 3", &sink),
             3);
   EXPECT_EQ(sink.output, "A COMMENT\r\nerr\r\n");
@@ -166,8 +173,7 @@ TEST(HostProcessesTest, APlainCommandWithOnlyAnInputStartsWithoutTheShell) {
     int exit_code;
     std::string output;
   } cases[] = {
-      {"trevask-probe -z 'a b'\\''c' < " + comment, 5,
-       "direct\r\n[-z][a b'c]\r\na comment\r\n"},
+      {"trevask-probe -z 'a b'\\''c' < " + comment, 5, "direct\r\n[-z][a b'c]\r\na comment\r\n"},
       {"trevask-probe < " + comment + " 2>&1", 5, "shell\r\n[]\r\na comment\r\n"},
       {"trevask-probe < " + comment + " > /dev/null", 5, ""},
       {"trevask-probe < '" + dir / "missing.txt" + "'", 2, "cannot open"},
@@ -175,11 +181,11 @@ TEST(HostProcessesTest, APlainCommandWithOnlyAnInputStartsWithoutTheShell) {
   };
   for (const auto& test : cases) {
     RecordingSink sink;
-    EXPECT_EQ(HostProcesses().run_command_line(test.line, &sink), test.exit_code) << test.line;
+    EXPECT_EQ(host_processes().run_command_line(test.line, &sink), test.exit_code) << test.line;
     EXPECT_NE(sink.output.find(test.output), std::string::npos) << test.line << "\n" << sink.output;
   }
   // Without a console it reads the file all the same.
-  EXPECT_EQ(HostProcesses().run_command_line("trevask-probe < " + comment, nullptr), 5);
+  EXPECT_EQ(host_processes().run_command_line("trevask-probe < " + comment, nullptr), 5);
 }
 
 TEST(HostProcessesTest, CommandLineHonoursComspec) {
@@ -188,20 +194,20 @@ TEST(HostProcessesTest, CommandLineHonoursComspec) {
   RecordingSink sink;
   {
     ScopedEnv comspec("COMSPEC", dir / "processor");
-    EXPECT_EQ(HostProcesses().run_command_line("arc -z X.ZIP < C.TXT", &sink), 9);
+    EXPECT_EQ(host_processes().run_command_line("arc -z X.ZIP < C.TXT", &sink), 9);
   }
   EXPECT_EQ(testing::read_file(dir / "processor.args"), "-c\narc -z X.ZIP < C.TXT\n");
   EXPECT_EQ(sink.output, "ran\r\n");
 
   {
     ScopedEnv comspec("COMSPEC", dir / "missing");
-    EXPECT_EQ(HostProcesses().run_command_line("exit 0", &sink), -1);
-    EXPECT_EQ(HostProcesses().run_command_line("exit 0", nullptr), -1);
+    EXPECT_EQ(host_processes().run_command_line("exit 0", &sink), -1);
+    EXPECT_EQ(host_processes().run_command_line("exit 0", nullptr), -1);
   }
   {
     // Set but empty names no program: the host's shell stands in.
     ScopedEnv comspec("COMSPEC", "");
-    EXPECT_EQ(HostProcesses().run_command_line("exit 4", nullptr), 4);
+    EXPECT_EQ(host_processes().run_command_line("exit 4", nullptr), 4);
   }
 }
 
@@ -218,7 +224,7 @@ TEST(HostProcessesTest, CapturesStdoutStderrAndTtyInOrder) {
 TEST(HostProcessesTest, OutputJustBeforeExitIsNeverLost) {
   for (int round = 0; round < 40; ++round) {
     RecordingSink sink;
-    ASSERT_EQ(HostProcesses().spawn("printf", {"done %d", std::to_string(round)}, &sink), 0);
+    ASSERT_EQ(host_processes().spawn("printf", {"done %d", std::to_string(round)}, &sink), 0);
     ASSERT_EQ(sink.output, "done " + std::to_string(round));
   }
 }
@@ -229,7 +235,7 @@ TEST(HostProcessesTest, LargeOutputArrivesCompleteAndIsDrawnInBatches) {
   for (int i = 1; i <= kLines; ++i) expected += std::to_string(i) + "\r\n";
 
   RecordingSink sink;
-  ASSERT_EQ(HostProcesses().spawn("seq", {"1", std::to_string(kLines)}, &sink), 0);
+  ASSERT_EQ(host_processes().spawn("seq", {"1", std::to_string(kLines)}, &sink), 0);
   EXPECT_EQ(sink.output.size(), expected.size());
   EXPECT_TRUE(sink.output == expected);
   // Redraws follow time, not bytes: far fewer than one per line.
@@ -335,8 +341,8 @@ TEST(HostProcessesTest, WorksWhenOurOwnStandardHandlesAreClosed) {
     close(1);
     close(2);
     RecordingSink sink;
-    const bool good = HostProcesses().spawn("trevask-no-such-program", {}, &sink) == -1 &&
-                      HostProcesses().spawn("trevask-no-such-program", {}, nullptr) == -1 &&
+    const bool good = host_processes().spawn("trevask-no-such-program", {}, &sink) == -1 &&
+                      host_processes().spawn("trevask-no-such-program", {}, nullptr) == -1 &&
                       run_sh("printf out; printf err >&2; exit 4", &sink) == 4 &&
                       sink.output == "outerr" && run_sh("exit 6", nullptr) == 6;
     _exit(good ? 0 : 1);

@@ -16,9 +16,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char* no_environment(const char*) {
-  return nullptr;
-}
+const Environment no_environment;
 
 struct Parsed {
   int16_t code;
@@ -26,10 +24,10 @@ struct Parsed {
   std::string out;
 };
 
-Parsed parse(const Args& args, std::function<const char*(const char*)> getenv = no_environment) {
+Parsed parse(const Args& args, const Environment& environment = no_environment) {
   Parsed p{};
   std::ostringstream out;
-  p.code = parse_command_line(args, getenv, p.command_line, out);
+  p.code = parse_command_line(args, environment, p.command_line, out);
   p.out = out.str();
   return p;
 }
@@ -212,14 +210,9 @@ TEST(ParseCommandLine, ValuesAtTheEdges) {
 }
 
 TEST(ParseCommandLine, DszportIsTheDefaultPortSpecification) {
-  std::vector<std::string> asked;
-  auto environment = [&asked](const char* name) -> const char* {
-    asked.push_back(name);
-    return std::strcmp(name, "DSZPORT") == 0 ? "2,2F8,3" : nullptr;
-  };
+  const Environment environment({{"DSZPORT", "2,2F8,3"}, {"TREVASK_COM2", "fd:P"}});
   Parsed from_env = parse({"-Cx", "-Fy", "-Tz"}, environment);
   EXPECT_EQ(from_env.command_line.port_spec, "2,2F8,3");
-  EXPECT_EQ(asked, std::vector<std::string>{"DSZPORT"});
 
   Parsed replaced = parse({"-Cx", "-P1", "-Tz"}, environment);
   EXPECT_EQ(replaced.command_line.port_spec, "1");

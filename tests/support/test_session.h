@@ -16,6 +16,7 @@
 #include "downloads/downloads.h"
 #include "main/run_session.h"
 #include "platform/dos_fs.h"
+#include "platform/environment_posix.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "screen/window_kit.h"
@@ -89,7 +90,8 @@ class TestSession {
   FaultyFileIo file_io_;
   RecordingDisplay screen_{/*keep_frames=*/false};
   std::unique_ptr<DosFs> fs_;
-  HostProcesses host_processes_;
+  // As the program makes them: PATH and COMSPEC from the environment.
+  HostProcesses host_processes_{-1, {}, read_process_environment()};
   Processes* processes_ = &host_processes_;
   std::unique_ptr<WindowKit> kit_;
   SignalStopFlag stop_;
