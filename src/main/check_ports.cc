@@ -4,7 +4,7 @@
 
 #include "main/check_setup.h"
 #include "platform/line.h"
-#include "remote/remote.h"
+#include "remote/caller_line.h"
 
 namespace trevask {
 namespace {
@@ -41,7 +41,7 @@ void check_com(int com, const Config& config, const CheckInput& input, std::vect
 }  // namespace
 
 void check_ports(const Config& config, const CheckInput& input, std::vector<Finding>& out) {
-  const std::optional<int> caller = caller_com(input.command_line);
+  const std::optional<int> caller = resolve_caller_line(input.command_line, input.environment).com;
   for (int com = 1; com <= kComPorts; ++com) {
     const std::string name = "TREVASK_COM" + std::to_string(com);
     if (input.environment.get(name) != nullptr || caller == com) {

@@ -20,6 +20,7 @@
 #include "platform/line_posix.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
+#include "remote/caller_line.h"
 #include "remote/remote.h"
 #include "screen/terminal_display.h"
 #include "screen/window_kit.h"
@@ -32,11 +33,9 @@ using namespace trevask;
 // The caller's line as the command line and the port map name it, before
 // anything is drawn: the local screen and the driver are placed by it,
 // whether or not the configuration asks for the link.
-std::optional<LineEntry> caller_line(const Arguments& arguments, const Environment& environment) {
-  if (arguments.exit_code) return std::nullopt;
-  const std::optional<int> com = caller_com(arguments.command_line);
-  if (!com) return std::nullopt;
-  return com_line_entry(*com, arguments.command_line.port_spec, environment);
+CallerLine caller_line(const Arguments& arguments, const Environment& environment) {
+  if (arguments.exit_code) return CallerLine{};
+  return resolve_caller_line(arguments.command_line, environment);
 }
 
 }  // namespace
@@ -51,7 +50,8 @@ int main(int argc, char** argv) {
   // The sysop's check of the setup opens no screen, no line and no log.
   if (asks_for_check(invocation.args)) return run_check(invocation, PosixProbe{}, std::cout);
   const Arguments arguments = read_arguments(invocation);
-  const std::optional<LineEntry> line = caller_line(arguments, environment);
+  const CallerLine caller = caller_line(arguments, environment);
+  const std::optional<LineEntry>& line = caller.entry;
   install_stop_handlers();
 
   HostDosFs fs(DriveMap::from_environment(environment, host::working_dir()));
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   const std::string* console = environment.get("TREVASK_CONSOLE");
   LocalScreen screen(ConsolePlan{console ? console->c_str() : nullptr, line});
   HostProcesses processes(screen.keyboard_fd(), handed_down, environment);
-  if (line && line->kind == LineEntry::Kind::stdio) processes.set_driver_line(ChildLine{0, 1});
-  HostLineOpener lines(environment, std::move(handed_down));
+  if (caller.driver_line) processes.set_driver_line(*caller.driver_line);
+  HostLineOpener lines(std::move(handed_down));
   WindowKit kit(clock, screen.display());
 
   // Nothing of ours goes to the caller: the early messages and, without a
@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
   const SignalStopFlag stop;
   RunHost host{fs, clock, processes, kit, stop, &lines, screen.display()};
   if (host.display == nullptr && !stderr_reaches_caller) host.copies.echo = &std::cerr;
-  if (const std::string* transfer_log = environment.get("DSZLOG")) host.transfer_log = *transfer_log;
+  if (const std::string* transfer_log = environment.get("DSZLOG"))
+    host.transfer_log = *transfer_log;
+  host.environment = environment;
 
   // The system journal keeps what happened even where the log cannot be
   // written and standard error reaches nobody: every error and a line

@@ -11,10 +11,10 @@
 #include "archive/archive_preparer.h"
 #include "config/config.h"
 #include "downloads/downloads.h"
+#include "platform/environment.h"
 #include "platform/terminal.h"
 #include "remote/remote.h"
 #include "screen/window_progress.h"
-#include "platform/environment.h"
 #include "session/command_line.h"
 #include "session/reporter.h"
 #include "transfer/transfer.h"
@@ -62,6 +62,8 @@ struct RunHost {
   ErrorCopies copies = {};      // where errors go besides the screen and the log
   // DSZLOG: the driver's transfer log, put back after the transfer.
   std::optional<std::string> transfer_log = std::nullopt;
+  // The snapshot the caller's line is decided from (the port map).
+  Environment environment = {};
 };
 
 // One run's steps, wired once on the host's services and the settings read.
@@ -73,7 +75,8 @@ struct SessionRun {
         progress(host.kit, config.screen_base_row),
         reporter(host.fs, host.clock, progress, host.stop, config, command_line.node_number,
                  host.copies),
-        caller(host.fs, host.clock, reporter, progress, command_line, config.comm_io, host.lines),
+        caller(host.fs, host.clock, reporter, progress,
+               resolve_caller_line(command_line, host.environment), config.comm_io, host.lines),
         archive(host.fs, host.processes, config, host.stop, reporter, caller, progress),
         stager(host.fs, host.clock, config, command_line, host.stop, reporter, caller, archive,
                progress),

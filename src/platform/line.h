@@ -75,12 +75,11 @@ class Line {
 class LineOpener {
  public:
   virtual ~LineOpener() = default;
-  // Opens COM `com` (1 to 8) of the port map. With `format` (the UART path)
-  // a serial device is set to it; without (the FOSSIL path) its settings are
-  // left as the BBS made them. Null when the port has no line or it cannot
-  // be opened.
-  virtual std::unique_ptr<Line> open(int com, const std::optional<std::string>& port_spec,
-                                     const LineFormat* format) = 0;
+  // Opens the line of `entry`, the caller's as resolve_caller_line decided
+  // it. With `format` (the UART path) a serial device is set to it; without
+  // (the FOSSIL path) its settings are left as the BBS made them. Null when
+  // it cannot be opened.
+  virtual std::unique_ptr<Line> open(const LineEntry& entry, const LineFormat* format) = 0;
 };
 
 }  // namespace trevask

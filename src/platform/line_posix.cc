@@ -272,18 +272,15 @@ std::unique_ptr<Line> open_host_line(const LineEntry& entry, const LineFormat* f
   return std::make_unique<HostLine>(ends, std::move(settings));
 }
 
-HostLineOpener::HostLineOpener(Environment environment, std::vector<int> handed_down)
-    : environment_(std::move(environment)), handed_down_(std::move(handed_down)) {}
+HostLineOpener::HostLineOpener(std::vector<int> handed_down)
+    : handed_down_(std::move(handed_down)) {}
 
-std::unique_ptr<Line> HostLineOpener::open(int com, const std::optional<std::string>& port_spec,
-                                           const LineFormat* format) {
-  const std::optional<LineEntry> entry = com_line_entry(com, port_spec, environment_);
-  if (!entry) return nullptr;
-  if (entry->kind == LineEntry::Kind::descriptor && entry->fd > STDERR_FILENO &&
-      !std::binary_search(handed_down_.begin(), handed_down_.end(), entry->fd)) {
+std::unique_ptr<Line> HostLineOpener::open(const LineEntry& entry, const LineFormat* format) {
+  if (entry.kind == LineEntry::Kind::descriptor && entry.fd > STDERR_FILENO &&
+      !std::binary_search(handed_down_.begin(), handed_down_.end(), entry.fd)) {
     return nullptr;
   }
-  return open_host_line(*entry, format);
+  return open_host_line(entry, format);
 }
 
 }  // namespace trevask

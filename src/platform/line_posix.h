@@ -11,15 +11,12 @@ namespace trevask {
 
 class HostLineOpener : public LineOpener {
  public:
-  // `environment` holds the port map (TREVASK_COM1 to TREVASK_COM8);
   // `handed_down` lists the descriptors from 3 up the program was started
   // with: only those (and 0 to 2) can be a descriptor line, never one of ours.
-  HostLineOpener(Environment environment, std::vector<int> handed_down);
-  std::unique_ptr<Line> open(int com, const std::optional<std::string>& port_spec,
-                             const LineFormat* format) override;
+  explicit HostLineOpener(std::vector<int> handed_down);
+  std::unique_ptr<Line> open(const LineEntry& entry, const LineFormat* format) override;
 
  private:
-  Environment environment_;
   std::vector<int> handed_down_;
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/line.h"
+#include "remote/caller_line.h"
 #include "session/command_line.h"
 #include "session/reporter.h"
 
@@ -19,37 +20,20 @@ inline constexpr uint8_t kLinkAsked = 1;  // by COMM_IO, not open yet
 inline constexpr uint8_t kUartOpen = 2;
 inline constexpr uint8_t kFossilOpen = 3;
 
-inline constexpr int16_t kCommPortExit = 125;
-
-// Where a UART is on a PC: base address and IRQ, as `port_spec` gives them.
-struct UartSpec {
-  unsigned base = 0;
-  int16_t irq = 0;
-};
-UartSpec parse_port_spec(std::string_view port_spec);
-
-// The COM port (1 to 4) at a PC's standard base address; nullopt for any
-// other address.
-std::optional<int> com_of_base(unsigned base);
-
-// The COM port whose line the command line names, whether or not COMM_IO
-// asks for the link: the UART's (by its base address) when `port_spec` and
-// `dte_speed` are given, else FOSSIL port N's, COM N+1; nullopt for none.
-std::optional<int> caller_com(const CommandLine& command_line);
-
 // Everything the caller is told, and the line it goes over: opened when
 // COMM_IO asks for it, shut when the run ends.
 class CallerTalk {
  public:
-  // `comm_io`: the configuration asks for the link. `lines` opens the
-  // caller's line by COM number (none: no line can be opened).
-  CallerTalk(DosFs& fs, Clock& clock, Reporter& reporter, Progress& progress,
-             const CommandLine& command_line, bool comm_io, LineOpener* lines)
+  // `line` is the caller's line as resolve_caller_line decided it;
+  // `comm_io`: the configuration asks for the link. `lines` opens it (none:
+  // no line can be opened).
+  CallerTalk(DosFs& fs, Clock& clock, Reporter& reporter, Progress& progress, CallerLine line,
+             bool comm_io, LineOpener* lines)
       : fs_(fs),
         clock_(clock),
         reporter_(reporter),
         progress_(progress),
-        command_line_(command_line),
+        line_decided_(std::move(line)),
         lines_(lines),
         comm_mode_(comm_io ? kLinkAsked : kNoLink) {}
 
@@ -81,7 +65,7 @@ class CallerTalk {
 
  private:
   int16_t fail(const std::string& message);
-  std::unique_ptr<Line> open_line(int com, const LineFormat* format, bool& no_memory);
+  std::unique_ptr<Line> open_line(bool& no_memory);
   int16_t open_uart();
   int16_t open_fossil();
   int16_t send_uart(std::string_view text);
@@ -91,7 +75,7 @@ class CallerTalk {
   Clock& clock_;
   Reporter& reporter_;
   Progress& progress_;
-  const CommandLine& command_line_;
+  CallerLine line_decided_;
   LineOpener* lines_;
   uint8_t comm_mode_;
   std::unique_ptr<Line> line_;  // open while comm_mode is kUartOpen or kFossilOpen

@@ -277,10 +277,9 @@ TEST(HostLineTest, ClosedOrReadOnlyDescriptorIsNoLine) {
 TEST(HostLineOpenerTest, DescriptorLineMustBeOneTheBbsHandedDown) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  const std::string entry = "fd:" + std::to_string(ends[0]);
-  const Environment environment({{"TREVASK_COM1", entry}});
-  EXPECT_TRUE(HostLineOpener(environment, {ends[0]}).open(1, std::nullopt, nullptr));
-  EXPECT_FALSE(HostLineOpener(environment, {}).open(1, std::nullopt, nullptr)) << "one of ours";
+  const LineEntry entry{LineEntry::Kind::descriptor, "", ends[0]};
+  EXPECT_TRUE(HostLineOpener({ends[0]}).open(entry, nullptr));
+  EXPECT_FALSE(HostLineOpener({}).open(entry, nullptr)) << "one of ours";
   close(ends[0]);
   close(ends[1]);
 }

@@ -1,5 +1,5 @@
 // Opening the caller's line: the checks in their order, with their messages
-// and exit code, and which COM port of the map each command line opens.
+// and exit code, and which entry of the port map each command line opens.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -39,7 +39,16 @@ std::string log_messages(const TestSession& ts) {
   return messages;
 }
 
+// A port map with a device on every COM port, COMn on /dev/ttyS(n-1).
+LineEntry port_map_entry(int com) {
+  return LineEntry{LineEntry::Kind::device, "/dev/ttyS" + std::to_string(com - 1), -1};
+}
+
 TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
+  const Environment environment({{"TREVASK_COM5", "/dev/ttyS4"},
+                                 {"TREVASK_COM6", "/dev/ttyS5"},
+                                 {"TREVASK_COM7", "/dev/ttyS6"},
+                                 {"TREVASK_COM8", "/dev/ttyS7"}});
   const Case cases[] = {
       {"1", "38400", 200, "", 0, 2, 1, 38400},
       {"2", "38400", 200, "", 0, 2, 2, 38400},
@@ -92,6 +101,7 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
     FakeLineOpener opener{state};
     opener.refuse = c.refuse;
     ts.set_lines(&opener);
+    ts.set_environment(environment);
     CommandLine& cl = ts.command_line();
     if (c.port) cl.port_spec = c.port;
     if (c.speed) cl.dte_speed = c.speed;
@@ -100,7 +110,7 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
     EXPECT_EQ(ts.caller().open_remote_link(), c.code);
     EXPECT_EQ(log_messages(ts), *c.message ? std::string(c.message) + "|" : "");
     EXPECT_EQ(ts.caller().comm_mode(), c.comm_mode);
-    EXPECT_EQ(opener.opened_com, c.com);
+    EXPECT_EQ(opener.opened_entry, c.com ? std::optional(port_map_entry(*c.com)) : std::nullopt);
     EXPECT_EQ(opener.opened_format ? opener.opened_format->speed : 0, c.format_speed);
     EXPECT_EQ(ts.caller().line_open(), c.comm_mode >= 2);
   }
@@ -112,25 +122,6 @@ TEST(OpenRemoteLinkTest, ComIoInTheConfigurationAsksForTheLink) {
     TestSession ts;
     ts.config().comm_io = comm_io;
     EXPECT_EQ(ts.caller().comm_mode(), comm_io ? kLinkAsked : kNoLink) << comm_io;
-  }
-}
-
-TEST(CallerComTest, NamesTheMapEntryWhateverComIoSays) {
-  struct Row {
-    const char* port;
-    const char* speed;
-    int16_t fossil;
-    std::optional<int> com;
-  };
-  const Row rows[] = {{"1", "38400", 200, 1},   {"2E8,5", "2400", 200, 4},
-                      {"2F0,3", "2400", 5, {}}, {"7", nullptr, 0, 1},
-                      {nullptr, nullptr, 7, 8}, {nullptr, nullptr, 200, {}}};
-  for (const Row& r : rows) {
-    CommandLine cl;
-    if (r.port) cl.port_spec = r.port;
-    if (r.speed) cl.dte_speed = r.speed;
-    cl.fossil_port = r.fossil;
-    EXPECT_EQ(caller_com(cl), r.com) << (r.port ? r.port : "-") << " " << r.fossil;
   }
 }
 

@@ -69,16 +69,15 @@ class FakeLine : public Line {
 class FakeLineOpener : public LineOpener {
  public:
   explicit FakeLineOpener(FakeLineState& state) : state_(state) {}
-  std::unique_ptr<Line> open(int com, const std::optional<std::string>&,
-                             const LineFormat* format) override {
-    opened_com = com;
+  std::unique_ptr<Line> open(const LineEntry& entry, const LineFormat* format) override {
+    opened_entry = entry;
     opened_format = format ? std::optional<LineFormat>(*format) : std::nullopt;
     if (refuse) return nullptr;
     return std::make_unique<FakeLine>(state_);
   }
 
   bool refuse = false;
-  std::optional<int> opened_com;
+  std::optional<LineEntry> opened_entry;
   std::optional<LineFormat> opened_format;
 
  private:

@@ -27,9 +27,10 @@ TestSession::TestSession(std::map<char, std::string> extra_drives, Processes* pr
 
 SessionRun& TestSession::run() {
   if (!run_) {
-    run_ = std::make_unique<SessionRun>(RunHost{*fs_, clock_, *processes_, *kit_, stop_, lines_,
-                                                /*display=*/nullptr, copies_},
-                                        config_, command_line_);
+    run_ = std::make_unique<SessionRun>(
+        RunHost{*fs_, clock_, *processes_, *kit_, stop_, lines_,
+                /*display=*/nullptr, copies_, std::nullopt, environment_},
+        config_, command_line_);
     run_->stager.allocate_disk_buffer();
   }
   return *run_;

@@ -41,6 +41,8 @@ class TestSession {
   void set_processes(Processes& processes) { processes_ = &processes; }
   void set_copies(ErrorCopies copies) { copies_ = copies; }
   void set_lines(LineOpener* lines) { lines_ = lines; }
+  // The snapshot the caller's line is decided from.
+  void set_environment(Environment environment) { environment_ = std::move(environment); }
 
   // The run's steps, made on first use.
   SessionRun& run();
@@ -97,6 +99,7 @@ class TestSession {
   SignalStopFlag stop_;
   ErrorCopies copies_;
   LineOpener* lines_ = nullptr;
+  Environment environment_;
   std::unique_ptr<SessionRun> run_;
 };
 
