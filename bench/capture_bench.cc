@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "screen/terminal_display.h"
-#include "screen/window_kit.h"
-#include "screen/windows.h"
+#include "ports/process.h"
 #include "support/fake_clock.h"
+#include "ui/terminal_display.h"
+#include "ui/window_kit.h"
+#include "ui/windows.h"
 
 namespace trevask {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "downloads/downloads.h"
+#include "host/dos_fs_posix.h"
+#include "host/stop_signals.h"
 #include "main/run_session.h"
-#include "platform/dos_fs_posix.h"
-#include "platform/stop_signals.h"
-#include "screen/window_kit.h"
+#include "steps/downloads.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
+#include "ui/window_kit.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/archive_tools.h"
-#include "config/config.h"
-#include "screen/windows.h"
+#include "core/config.h"
+#include "steps/archive.h"
 #include "support/test_session.h"
+#include "ui/windows.h"
 
 namespace {
 

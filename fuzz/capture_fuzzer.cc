@@ -1,7 +1,7 @@
 // The capture of a child's terminal output: any bytes, arriving in pieces
 // of any size, drawn into a window of any size.
 #include "fuzz_files.h"
-#include "screen/window_kit.h"
+#include "ui/window_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;

@@ -2,9 +2,9 @@
 // ARCHIVER and PROTOCOL blocks and their command lines.
 #include <sstream>
 
-#include "config/config.h"
+#include "core/config.h"
 #include "fuzz_files.h"
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;

@@ -1,9 +1,9 @@
 // Archive type detection on any file content: every type an archiver can be
 // configured for, self-extracting programs and GIF pictures.
-#include "archive/archive.h"
-#include "config/config.h"
+#include "core/config.h"
 #include "fuzz_files.h"
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
+#include "steps/archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/drive_map.h"
+#include "ports/clock.h"
+#include "ports/drive_map.h"
 
 namespace trevask::fuzz {
 

@@ -1,14 +1,14 @@
 // The download list reader on any file content: lines trimmed, blank ones
 // skipped, each completed with its drive (a host path onto the drive that
 // holds it, a relative one onto the current drive), then sorted.
-#include "config/config.h"
-#include "downloads/request_list.h"
+#include "core/config.h"
 #include "fuzz_files.h"
+#include "host/dos_fs_posix.h"
+#include "host/stop_signals.h"
 #include "main/run_session.h"
-#include "platform/dos_fs_posix.h"
-#include "platform/process.h"
-#include "platform/stop_signals.h"
-#include "screen/window_kit.h"
+#include "ports/process.h"
+#include "steps/request_list.h"
+#include "ui/window_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "speed/rows.h"
 #include "speed/sandbox.h"
+#include "steps/archive.h"
 
 namespace trevask::bench {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "screen/terminal_display.h"
-#include "screen/window_kit.h"
-#include "screen/windows.h"
+#include "ports/process.h"
 #include "speed/rows.h"
 #include "speed/sandbox.h"
 #include "support/fake_clock.h"
+#include "ui/terminal_display.h"
+#include "ui/window_kit.h"
+#include "ui/windows.h"
 
 namespace trevask::bench {
 namespace {

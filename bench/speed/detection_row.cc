@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/archive_tools.h"
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
 #include "speed/rows.h"
 #include "speed/sandbox.h"
+#include "steps/archive.h"
 
 namespace trevask::bench {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "main/check_setup.h"
-#include "platform/line.h"
-#include "remote/caller_line.h"
+#include "ports/line.h"
+#include "steps/caller_line.h"
 
 namespace trevask {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/clock.h"
-#include "platform/dos_fs_posix.h"
-#include "platform/host_dir.h"
+#include "host/dos_fs_posix.h"
+#include "ports/clock.h"
+#include "ports/host_dir.h"
 
 namespace trevask {
 namespace {

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/exit_codes.h"
 #include "main/run_session.h"
-#include "screen/windows.h"
-#include "session/exit_codes.h"
-#include "transfer/transfer_log.h"
+#include "steps/transfer_log.h"
+#include "ui/windows.h"
 
 namespace trevask {
 namespace {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_preparer.h"
-#include "config/config.h"
-#include "downloads/downloads.h"
-#include "platform/environment.h"
-#include "platform/terminal.h"
-#include "remote/remote.h"
-#include "screen/window_progress.h"
-#include "session/command_line.h"
-#include "session/reporter.h"
-#include "transfer/transfer.h"
+#include "core/config.h"
+#include "core/environment.h"
+#include "ports/terminal.h"
+#include "steps/archive_preparer.h"
+#include "steps/command_line.h"
+#include "steps/downloads.h"
+#include "steps/remote.h"
+#include "steps/reporter.h"
+#include "steps/transfer.h"
+#include "ui/window_progress.h"
 
 namespace trevask {
 

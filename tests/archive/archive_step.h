@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_preparer.h"
-#include "screen/windows.h"
+#include "steps/archive_preparer.h"
 #include "support/test_session.h"
+#include "ui/windows.h"
 
 namespace trevask::testing {
 

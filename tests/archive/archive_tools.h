@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "archive/archive.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "steps/archive.h"
 #include "support/shell.h"
 
 namespace trevask::testing {

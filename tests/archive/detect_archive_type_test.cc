@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "platform/dos_fs.h"
+#include "ports/dos_fs.h"
+#include "steps/archive.h"
 #include "support/memory_dos_fs.h"
 
 namespace trevask {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/archive_tools.h"
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
+#include "steps/archive.h"
 #include "support/temp_dir.h"
 
 namespace trevask {

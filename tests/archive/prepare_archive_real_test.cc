@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/archive_step.h"
 #include "archive/archive_tools.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "steps/archive.h"
 #include "support/replace_all.h"
 
 namespace trevask {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/archive_step.h"
 #include "archive/archive_tools.h"
-#include "config/config.h"
+#include "core/config.h"
+#include "steps/archive.h"
 #include "support/recording_processes.h"
 
 namespace trevask {

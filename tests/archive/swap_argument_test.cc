@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
+#include "steps/archive.h"
 #include "support/shell.h"
 
 namespace trevask {

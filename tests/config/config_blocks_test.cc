@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "config_fixture.h"
+#include "core/config.h"
 
 namespace trevask {
 namespace {

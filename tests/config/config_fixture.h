@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/config.h"
-#include "platform/dos_fs_posix.h"
-#include "platform/drive_map.h"
+#include "core/config.h"
+#include "host/dos_fs_posix.h"
+#include "ports/drive_map.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 

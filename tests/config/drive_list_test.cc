@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/config.h"
+#include "core/config.h"
 
 namespace trevask {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "config/config.h"
-#include "config/config_lines.h"
 #include "config_fixture.h"
+#include "core/config.h"
+#include "steps/config_lines.h"
 
 namespace trevask {
 namespace {

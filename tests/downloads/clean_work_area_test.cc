@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "downloads/downloads.h"
 #include "downloads_fixture.h"
+#include "steps/downloads.h"
 
 namespace trevask::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "downloads/downloads.h"
 #include "downloads_fixture.h"
-#include "platform/stop_signals.h"
+#include "host/stop_signals.h"
+#include "steps/downloads.h"
 
 namespace trevask::testing {
 namespace {

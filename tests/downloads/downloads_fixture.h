@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "downloads/downloads.h"
+#include "steps/downloads.h"
 #include "support/recording_processes.h"
 #include "support/test_session.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "downloads/downloads.h"
+#include "core/exit_codes.h"
 #include "downloads_fixture.h"
-#include "platform/stop_signals.h"
-#include "remote/remote.h"
-#include "screen/windows.h"
-#include "session/exit_codes.h"
+#include "host/stop_signals.h"
+#include "steps/downloads.h"
+#include "steps/remote.h"
 #include "support/recording_processes.h"
+#include "ui/windows.h"
 
 namespace trevask::testing {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "downloads/downloads.h"
+#include "core/dos_text.h"
 #include "downloads_fixture.h"
-#include "platform/dos_fs_posix.h"
-#include "platform/dos_text.h"
+#include "host/dos_fs_posix.h"
+#include "steps/downloads.h"
 
 namespace trevask::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "downloads/request_list.h"
+#include "steps/request_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "downloads/downloads.h"
-#include "platform/drive_map.h"
+#include "ports/drive_map.h"
+#include "steps/downloads.h"
 
 namespace trevask {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
+#include "steps/archive.h"
 #include "support/background.h"
 #include "support/caller_line.h"
 #include "support/replace_all.h"

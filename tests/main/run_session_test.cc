@@ -3,9 +3,9 @@
 #include <csignal>
 #include <string>
 
+#include "core/exit_codes.h"
+#include "host/stop_signals.h"
 #include "main/run_session.h"
-#include "platform/stop_signals.h"
-#include "session/exit_codes.h"
 #include "support/test_session.h"
 
 namespace trevask {

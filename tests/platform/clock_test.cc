@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "ports/clock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
 #include "support/faulty_file_io.h"
 #include "support/memory_dos_fs.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/dos_fs_posix.h"
+#include "host/dos_fs_posix.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

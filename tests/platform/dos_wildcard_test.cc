@@ -1,4 +1,4 @@
-#include "platform/dos_wildcard.h"
+#include "core/dos_wildcard.h"
 
 #include <gtest/gtest.h>
 

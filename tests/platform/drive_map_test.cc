@@ -1,4 +1,4 @@
-#include "platform/drive_map.h"
+#include "ports/drive_map.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/environment_posix.h"
-#include "platform/host_dir.h"
+#include "host/environment_posix.h"
+#include "ports/host_dir.h"
 #include "support/temp_dir.h"
 
 namespace trevask {

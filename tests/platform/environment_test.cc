@@ -1,11 +1,11 @@
-#include "platform/environment.h"
+#include "core/environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "platform/environment_posix.h"
+#include "host/environment_posix.h"
 
 namespace trevask {
 namespace {

@@ -1,7 +1,7 @@
 // A directory's names as the case lookups keep them: one name for all the
 // names that fold alike, the lowest in byte order whatever the order the
 // host listed them in.
-#include "platform/host_dir.h"
+#include "ports/host_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host_file.h"
+#include "ports/host_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/journal.h"
+#include "ports/journal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

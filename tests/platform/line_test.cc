@@ -13,8 +13,8 @@
 #include <map>
 #include <string>
 
-#include "platform/line.h"
-#include "platform/line_posix.h"
+#include "host/line_posix.h"
+#include "ports/line.h"
 
 namespace trevask {
 namespace {

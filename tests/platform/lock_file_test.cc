@@ -1,7 +1,7 @@
 // The drive lock file between nodes: each "node" here is its own open of the
 // file, which is all flock(2) tells apart; separate processes are used where
 // a node has to die.
-#include "platform/lock_file.h"
+#include "ports/lock_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

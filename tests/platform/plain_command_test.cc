@@ -1,5 +1,5 @@
 // Which command lines need no shell, and what the shell would have run.
-#include "platform/plain_command.h"
+#include "core/plain_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The node's own directory among the shared ones: made or taken over only
 // when it is really ours, held against a second session of the same node,
 // and never left through a link.
-#include "platform/private_dir.h"
+#include "ports/private_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

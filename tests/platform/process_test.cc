@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/environment_posix.h"
-#include "platform/process.h"
+#include "host/environment_posix.h"
+#include "ports/process.h"
 #include "support/temp_dir.h"
 
 namespace trevask {

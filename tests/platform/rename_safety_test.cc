@@ -1,4 +1,4 @@
-#include "platform/rename_safety.h"
+#include "ports/rename_safety.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

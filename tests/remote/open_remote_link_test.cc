@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "remote/remote.h"
+#include "steps/remote.h"
 #include "support/fake_line.h"
 #include "support/test_session.h"
 

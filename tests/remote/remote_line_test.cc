@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "remote/remote.h"
-#include "screen/windows.h"
+#include "steps/remote.h"
 #include "support/fake_line.h"
 #include "support/test_session.h"
+#include "ui/windows.h"
 
 namespace trevask::testing {
 namespace {

@@ -1,13 +1,13 @@
-#include "remote/remote.h"
+#include "steps/remote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "downloads/downloads.h"
-#include "screen/windows.h"
+#include "steps/downloads.h"
 #include "support/test_session.h"
+#include "ui/windows.h"
 
 namespace trevask::testing {
 namespace {

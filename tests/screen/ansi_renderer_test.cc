@@ -1,11 +1,11 @@
-#include "screen/ansi_renderer.h"
+#include "ui/ansi_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "screen/cp437.h"
 #include "screen/vt_screen.h"
+#include "ui/cp437.h"
 
 namespace trevask {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "screen/window_kit.h"
-#include "screen/windows.h"
+#include "ports/process.h"
 #include "support/fake_clock.h"
 #include "support/screen_text.h"
+#include "ui/window_kit.h"
+#include "ui/windows.h"
 
 namespace trevask {
 namespace {

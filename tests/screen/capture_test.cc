@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/window_kit.h"
-#include "screen/windows.h"
 #include "support/fake_clock.h"
 #include "support/recording_display.h"
 #include "support/screen_text.h"
+#include "ui/window_kit.h"
+#include "ui/windows.h"
 
 namespace trevask {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "screen/cp437.h"
-#include "screen/window_kit.h"
 #include "support/fake_clock.h"
 #include "support/recording_display.h"
+#include "ui/cp437.h"
+#include "ui/window_kit.h"
 
 namespace trevask {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/terminal_display.h"
+#include "ui/terminal_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/window_kit.h"
+#include "ui/window_kit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/command_line.h"
+#include "steps/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "session/reporter.h"
+#include "steps/reporter.h"
 #include "support/test_session.h"
 
 namespace trevask {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
+#include "ports/line.h"
 #include "support/fake_clock.h"
 
 namespace trevask::testing {

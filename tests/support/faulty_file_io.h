@@ -13,7 +13,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/file_io.h"
+#include "ports/file_io.h"
 
 namespace trevask::testing {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <utility>
 
-#include "platform/dos_text.h"
-#include "platform/dos_wildcard.h"
+#include "core/dos_text.h"
+#include "core/dos_wildcard.h"
 
 namespace trevask::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_fs.h"
+#include "ports/dos_fs.h"
 
 namespace trevask::testing {
 

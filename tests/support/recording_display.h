@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/window_kit.h"
+#include "ui/window_kit.h"
 
 namespace trevask {
 

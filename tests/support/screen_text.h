@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/window_kit.h"
+#include "ui/window_kit.h"
 
 namespace trevask::testing {
 

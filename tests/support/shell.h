@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/archive.h"
+#include "steps/archive.h"
 
 namespace trevask::testing {
 

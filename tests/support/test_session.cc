@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/dos_fs_posix.h"
-#include "platform/dos_text.h"
+#include "core/dos_text.h"
+#include "host/dos_fs_posix.h"
 #include "support/screen_text.h"
 
 namespace trevask::testing {

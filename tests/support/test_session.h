@@ -13,17 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "downloads/downloads.h"
+#include "host/environment_posix.h"
+#include "host/stop_signals.h"
 #include "main/run_session.h"
-#include "platform/dos_fs.h"
-#include "platform/environment_posix.h"
-#include "platform/process.h"
-#include "platform/stop_signals.h"
-#include "screen/window_kit.h"
+#include "ports/dos_fs.h"
+#include "ports/process.h"
+#include "steps/downloads.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_io.h"
 #include "support/recording_display.h"
 #include "support/temp_dir.h"
+#include "ui/window_kit.h"
 
 namespace trevask::testing {
 

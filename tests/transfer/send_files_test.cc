@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "config/config.h"
-#include "screen/windows.h"
-#include "session/reporter.h"
+#include "core/config.h"
+#include "steps/reporter.h"
+#include "steps/transfer.h"
 #include "support/recording_processes.h"
 #include "support/test_session.h"
-#include "transfer/transfer.h"
+#include "ui/windows.h"
 
 namespace trevask {
 namespace {

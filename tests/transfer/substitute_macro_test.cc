@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "session/reporter.h"
+#include "steps/reporter.h"
+#include "steps/transfer.h"
 #include "support/test_session.h"
-#include "transfer/transfer.h"
 
 namespace trevask {
 namespace {

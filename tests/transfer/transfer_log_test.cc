@@ -1,11 +1,11 @@
-#include "transfer/transfer_log.h"
+#include "steps/transfer_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "downloads/downloads.h"
+#include "steps/downloads.h"
 #include "support/test_session.h"
 
 namespace trevask {
