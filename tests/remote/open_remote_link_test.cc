@@ -29,7 +29,7 @@ struct Case {
 };
 
 std::string log_messages(const TestSession& ts) {
-  const std::string log = read_file(ts.dir() / "c/TREVASK.LOG");
+  const std::string log = ts.log();
   std::string messages;
   for (std::size_t at = log.find("\r\n   "); at != std::string::npos;
        at = log.find("\r\n   ", at + 1)) {
@@ -94,7 +94,7 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "-P" << (c.port ? c.port : "(none)") << " -S"
                                       << (c.speed ? c.speed : "(none)") << " -X" << c.fossil);
-    TestSession ts;
+    TestSession ts{in_memory};
     ts.config().log_file = "C:\\TREVASK.LOG";
     ts.config().comm_io = c.asked == kLinkAsked;
     FakeLineState state{ts.clock()};
@@ -119,7 +119,7 @@ TEST(OpenRemoteLinkTest, ChecksInOrderWithTheirMessagesAndCode) {
 // The configuration only asks for the link; the caller's talk keeps its state.
 TEST(OpenRemoteLinkTest, ComIoInTheConfigurationAsksForTheLink) {
   for (bool comm_io : {false, true}) {
-    TestSession ts;
+    TestSession ts{in_memory};
     ts.config().comm_io = comm_io;
     EXPECT_EQ(ts.caller().comm_mode(), comm_io ? kLinkAsked : kNoLink) << comm_io;
   }

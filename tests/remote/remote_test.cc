@@ -29,9 +29,9 @@ class RemoteTest : public ::testing::Test {
   // The online window's lines after the first, blanks at their ends dropped,
   // up to the last that holds anything.
   std::vector<std::string> shown() { return ts.online_lines(/*first=*/1); }
-  std::string log() { return read_file(ts.dir() / "c/TREVASK.LOG"); }
+  std::string log() { return ts.log(); }
 
-  TestSession ts;
+  TestSession ts{in_memory};
 };
 
 TEST_F(RemoteTest, ShowsTextUnchangedWhenALinkWasAskedFor) {
@@ -56,8 +56,8 @@ TEST_F(RemoteTest, LiteralPromptIsSentAsItIs) {
 
 TEST_F(RemoteTest, PromptFileIsSentLineByLine) {
   const std::string long_line(300, 'x');
-  write_file(ts.dir() / "c/prompts/wait.txt",
-             "Your files are on their way.\r\n\r\n" + long_line + "\r\nEnd\x1a" + "after eof");
+  ts.put("c/prompts/wait.txt",
+         "Your files are on their way.\r\n\r\n" + long_line + "\r\nEnd\x1a" + "after eof");
   ts.caller().send_prompt("%C:\\PROMPTS\\WAIT.TXT");
   // Carriage returns are not sent: each line starts where the last ended.
   std::vector<std::string> lines = shown();
@@ -76,14 +76,14 @@ TEST_F(RemoteTest, MissingPromptFileIsReportedAndNothingSent) {
     ts.caller().send_prompt(prompt);
     EXPECT_NE(log().find(std::string("\r\n   ") + kNoPromptFile + "\r\n"), std::string::npos);
     EXPECT_EQ(shown(), std::vector<std::string>{});
-    write_file(ts.dir() / "c/TREVASK.LOG", "");
+    ts.put("c/TREVASK.LOG", "");
   }
 }
 
 TEST_F(RemoteTest, ProcessingGoesOnWithoutItsPromptFile) {
   ts.config().proc_prompt = "%C:\\MISSING.TXT";
   ts.config().dl_prompt = "Starting transfer";
-  write_file(ts.dir() / "c/a.zip", "x");
+  ts.put("c/a.zip", "x");
   StagedFiles staged;
   EXPECT_EQ(ts.asking_for("C:\\A.ZIP").process_downloads(staged), 0);
   EXPECT_NE(log().find(kNoPromptFile), std::string::npos);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "steps/reporter.h"
+#include "support/memory_dos_fs.h"
 #include "support/test_session.h"
 
 namespace trevask {
@@ -39,10 +40,10 @@ std::string centred(const std::string& text, int width = 59) {
 }
 
 TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   // Upper-cased in the configuration, found in the host's lower-case folder.
   t.config().log_file = "C:\\BBS\\TREVASK.LOG";
-  testing::make_dirs(t.dir() / "c/bbs");
+  t.memory().make_dirs("C:\\bbs");
   t.command_line().node_number = 3;
 
   t.reporter().report_error("ERROR: Can't copy requested file 'A%S.ZIP'");
@@ -53,12 +54,12 @@ TEST(ReportError, ShowsMessageSoundsPausesAndLogs) {
   EXPECT_EQ(t.kit().screen().at(12, 9).ch, 0xB3);
   // The tone (six ticks of the 18.2 Hz clock) and the pause.
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
-  EXPECT_EQ(testing::read_file(t.dir() / "c/bbs/TREVASK.LOG"),
+  EXPECT_EQ(t.get("c/bbs/TREVASK.LOG"),
             entry("07-04-95 14:03:22", 3, "ERROR: Can't copy requested file 'A%S.ZIP'"));
 }
 
 TEST(ReportError, HeadlessRunAlsoWritesEachReportWhereTheSysopReadsIt) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   std::ostringstream echo;
   t.set_copies({&echo, nullptr});
   t.reporter().report_error("ERROR: Can't open COM port");
@@ -73,12 +74,11 @@ TEST(ReportError, YearFieldIsYearsSince1900) {
     const char* field;
   } cases[] = {{1999, "99"}, {2003, "103"}, {2026, "126"}};
   for (const Case& c : cases) {
-    TestSession t;
+    TestSession t{testing::in_memory};
     t.config().log_file = "C:\\ERR.LOG";
     t.clock().now = {c.year, 1, 2, 3, 4, 5};
     t.reporter().report_error("x");
-    EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
-              entry(std::string("01-02-") + c.field + " 03:04:05", 0, "x"))
+    EXPECT_EQ(t.get("c/ERR.LOG"), entry(std::string("01-02-") + c.field + " 03:04:05", 0, "x"))
         << c.year;
   }
 }
@@ -92,12 +92,12 @@ TEST(ReportError, EmptyLogFileTouchesNothing) {
 }
 
 TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   t.config().log_file = "C:\\ERR.LOG";
   std::string long_message = "ERROR: Can't copy requested file '" + std::string(300, 'n') + "'";
   t.reporter().report_error("first");
   t.reporter().report_error(long_message);
-  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+  EXPECT_EQ(t.get("c/ERR.LOG"),
             entry("07-04-95 14:03:22", 0, "first") + entry("07-04-95 14:03:22", 0, long_message));
 }
 
@@ -162,7 +162,7 @@ struct RecordingJournal : Journal {
 // The detail goes to the window's bottom line and the journal; the log's
 // entry keeps its two lines.
 TEST(ReportError, DetailGoesToTheWindowAndTheJournalAndTheLogKeepsItsForm) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   RecordingJournal journal;
   t.set_copies({nullptr, &journal});
   t.command_line().node_number = 5;
@@ -175,7 +175,7 @@ TEST(ReportError, DetailGoesToTheWindowAndTheJournalAndTheLogKeepsItsForm) {
   EXPECT_EQ(journal.lines, (std::vector<std::string>{
                                "E node 5: ERROR: Archiver failed to insert BBS ad in 'A.ZIP' -- "
                                "BBS_AD_FILE /bbs/ad.txt: No such file or directory"}));
-  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
+  EXPECT_EQ(t.get("c/ERR.LOG"),
             entry("07-04-95 14:03:22", 5, "ERROR: Archiver failed to insert BBS ad in 'A.ZIP'"));
 }
 

@@ -4,8 +4,14 @@
 // onto a display that keeps every screen line shown, and the host's
 // process runner or a stand-in. The steps are made on first use: set up the
 // configuration, the command line and the stand-ins before.
+//
+// Made with `in_memory`, the same tree is kept in a MemoryDosFs instead and
+// no temporary directory exists: for steps that need file contents and the
+// windows but nothing of the host (no real archiver, driver, lock or link).
+// put() and get() take the same relative paths ("c/ERR.LOG") either way.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,12 +33,21 @@
 
 namespace trevask::testing {
 
+class MemoryDosFs;
+
+struct InMemory {};
+inline constexpr InMemory in_memory{};
+
 class TestSession {
  public:
   // `extra_drives` maps letters to subdirectories of the temp dir ("e" ->
   // "cd"); `processes`, when given, stands in for the host's runner.
   explicit TestSession(std::map<char, std::string> extra_drives = {},
                        Processes* processes = nullptr);
+  // The same node over a tree in memory; drives as above.
+  explicit TestSession(InMemory, std::map<char, std::string> extra_drives = {},
+                       Processes* processes = nullptr);
+  ~TestSession();
 
   // What the steps read: set it up before the first step is fetched.
   Config& config() { return config_; }
@@ -64,13 +79,21 @@ class TestSession {
   RecordingDisplay& screen() { return screen_; }
   // The seam every file's bytes pass through: set a fault on it.
   FaultyFileIo& file_io() { return file_io_; }
-  const TempDir& dir() const { return dir_; }
+  // The temporary directory; a node in memory has none.
+  const TempDir& dir() const { return dir_.value(); }
   // Host path of drive `letter`'s root.
   std::string drive_root(char letter) const;
-  // Host path below the temp dir ("cd/files/a.zip" style).
-  std::string host(std::string_view relative) const { return dir_ / relative; }
+  // Host path below the tree's top ("cd/files/a.zip" style).
+  std::string host(std::string_view relative) const;
+  // A file below the tree's top by relative path ("c/prompts/wait.txt"),
+  // written with its missing directories, and read back ("" when missing).
+  void put(std::string_view relative, std::string_view bytes);
+  std::string get(std::string_view relative) const;
+  bool has(std::string_view relative) const;
+  // The tree in memory, for its faults; only for a node made `in_memory`.
+  MemoryDosFs& memory() const;
   // The shared log C:\TREVASK.LOG as written so far.
-  std::string log() const { return read_file(dir_ / "c/TREVASK.LOG"); }
+  std::string log() const { return get("c/TREVASK.LOG"); }
 
   // The screen row as text (code page 437 bytes).
   std::string screen_row(int row) const { return kit_->screen().text(row); }
@@ -84,8 +107,17 @@ class TestSession {
   StagedFiles staged;
 
  private:
-  TempDir dir_;
+  // The tree's top and each drive's root below it.
+  std::array<std::string, 26> drive_roots(const std::string& top,
+                                          const std::map<char, std::string>& extra_drives);
+  void start(Processes* processes);
+  // The DOS path, as written, of `relative` below the tree's top.
+  std::string dos_path(std::string_view relative) const;
+
+  std::optional<TempDir> dir_;
+  std::string top_;
   std::map<char, std::string> roots_;
+  MemoryDosFs* memory_ = nullptr;
   FakeClock clock_;
   Config config_;
   CommandLine command_line_;
