@@ -46,6 +46,19 @@ class CopyToWork : public ::testing::Test {
   const std::string staged = node.host("c/TEMP/WORK0/A.ZIP");
 };
 
+// The same copies where only the bytes and the opens matter, over a tree in
+// memory.
+class CopyToWorkInMemory : public ::testing::Test {
+ protected:
+  CopyToWorkInMemory() { node.make_dir("c/TEMP/WORK0"); }
+  CopyResult copy(std::string_view source = "E:\\A.ZIP") {
+    return node.stager().copy_to_work(source, "C:\\TEMP\\WORK0\\A.ZIP");
+  }
+  NodeSession node{in_memory};
+  const std::string source = "cd/a.zip";
+  const std::string staged = "c/TEMP/WORK0/A.ZIP";
+};
+
 TEST_F(CopyToWork, CopiesEveryByteWithTheSourceStamp) {
   for (uint16_t buffer_size : {4096, 1, 65535}) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{buffer_size},
@@ -115,37 +128,37 @@ TEST_F(CopyToWork, TheBufferMovesAtMostTheDiskBuffer) {
   }
 }
 
-TEST_F(CopyToWork, EmptiesALongerDestinationFirst) {
-  write_file(staged, std::string(10000, 'x'));
-  write_file(source, "short");
+TEST_F(CopyToWorkInMemory, EmptiesALongerDestinationFirst) {
+  node.put(staged, std::string(10000, 'x'));
+  node.put(source, "short");
   ASSERT_EQ(copy(), CopyResult::copied);
-  EXPECT_EQ(read_file(staged), "short");
+  EXPECT_EQ(node.get(staged), "short");
 }
 
-TEST_F(CopyToWork, MissingSourceLeavesAnEmptyDestination) {
+TEST_F(CopyToWorkInMemory, MissingSourceLeavesAnEmptyDestination) {
   EXPECT_EQ(copy("E:\\GONE.ZIP"), CopyResult::cant_open);
-  EXPECT_TRUE(file_exists(staged));
-  EXPECT_EQ(read_file(staged), "");
+  EXPECT_TRUE(node.has(staged));
+  EXPECT_EQ(node.get(staged), "");
   EXPECT_EQ(node.fs().open_count(), 0u);
 }
 
-TEST_F(CopyToWork, DestinationThatCannotBeMadeFails) {
-  write_file(source, "data");
+TEST_F(CopyToWorkInMemory, DestinationThatCannotBeMadeFails) {
+  node.put(source, "data");
   for (const char* destination :
        {"C:\\TEMP\\NOWORK\\A.ZIP", "Q:\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0"}) {
     SCOPED_TRACE(destination);
     EXPECT_EQ(node.stager().copy_to_work("E:\\A.ZIP", destination), CopyResult::cant_open);
   }
-  EXPECT_EQ(read_file(source), "data");
+  EXPECT_EQ(node.get(source), "data");
 }
 
-TEST_F(CopyToWork, SourceHeldByAnotherProgramIsNotDestroyed) {
+TEST_F(CopyToWorkInMemory, SourceHeldByAnotherProgramIsNotDestroyed) {
   // Staging a file onto itself: the destination's deny-all open fails
   // before anything is emptied.
-  write_file(staged, "precious");
+  node.put(staged, "precious");
   EXPECT_EQ(node.stager().copy_to_work("C:\\TEMP\\WORK0\\A.ZIP", "C:\\TEMP\\WORK0\\A.ZIP"),
             CopyResult::cant_open);
-  EXPECT_EQ(read_file(staged), "precious");
+  EXPECT_EQ(node.get(staged), "precious");
 }
 
 TEST_F(CopyToWork, FailedReadLeavesNoPartialCopy) {
@@ -188,14 +201,14 @@ TEST_F(CopyToWork, FullDiskLeavesNoPartialCopy) {
   EXPECT_EQ(read_file(source), pattern(300000));
 }
 
-TEST_F(CopyToWork, AStopAskedForLeavesNoCopy) {
-  write_file(source, pattern(100000));
+TEST_F(CopyToWorkInMemory, AStopAskedForLeavesNoCopy) {
+  node.put(source, pattern(100000));
   request_stop(SIGTERM);
   const CopyResult result = copy();
   request_stop(0);
   EXPECT_EQ(result, CopyResult::stopped);
-  EXPECT_FALSE(file_exists(staged));
-  EXPECT_EQ(read_file(source), pattern(100000));
+  EXPECT_FALSE(node.has(staged));
+  EXPECT_EQ(node.get(source), pattern(100000));
   EXPECT_EQ(node.fs().open_count(), 0u);
 }
 

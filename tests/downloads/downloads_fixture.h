@@ -37,6 +37,16 @@ class NodeSession : public TestSession {
  public:
   explicit NodeSession(int16_t node = 0, Processes* processes = nullptr)
       : TestSession({{'D', "d"}, {'E', "cd"}}, processes) {
+    set_up(node);
+  }
+  // The same node over a tree in memory.
+  explicit NodeSession(InMemory, int16_t node = 0, Processes* processes = nullptr)
+      : TestSession(in_memory, {{'D', "d"}, {'E', "cd"}}, processes) {
+    set_up(node);
+  }
+
+ private:
+  void set_up(int16_t node) {
     Config& settings = config();
     settings.work_dir = "C:\\TEMP\\";
     settings.log_file = "C:\\TREVASK.LOG";

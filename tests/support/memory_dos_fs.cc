@@ -316,6 +316,10 @@ std::optional<std::string> MemoryDosFs::read_file(std::string_view dos_path) con
   return entry->file->bytes;
 }
 
+bool MemoryDosFs::holds(std::string_view dos_path) const {
+  return tree_->find(as_written(dos_path)) != nullptr;
+}
+
 void MemoryDosFs::make_read_only(std::string_view dos_path) {
   if (MemoryEntry* entry = tree_->followed(as_written(dos_path)); entry && entry->file) {
     entry->file->read_only = true;

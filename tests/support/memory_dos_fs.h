@@ -38,6 +38,8 @@ class MemoryDosFs final : public DosFs {
   void make_dirs(std::string_view dos_path);
   void write_file(std::string_view dos_path, std::string_view bytes);
   std::optional<std::string> read_file(std::string_view dos_path) const;
+  // Whether anything (file, directory or link) is named `dos_path` as written.
+  bool holds(std::string_view dos_path) const;
   // No owner write permission: it cannot be deleted nor opened to write.
   void make_read_only(std::string_view dos_path);
   // A link named `dos_path` that points at the host path `target`.

@@ -94,8 +94,16 @@ std::string TestSession::get(std::string_view relative) const {
 }
 
 bool TestSession::has(std::string_view relative) const {
-  if (memory_ != nullptr) return memory_->read_file(dos_path(relative)).has_value();
+  if (memory_ != nullptr) return memory_->holds(dos_path(relative));
   return file_exists(host(relative));
+}
+
+void TestSession::make_dir(std::string_view relative) {
+  if (memory_ != nullptr) {
+    memory_->make_dirs(dos_path(relative));
+  } else {
+    make_dirs(host(relative));
+  }
 }
 
 MemoryDosFs& TestSession::memory() const {

@@ -89,7 +89,9 @@ class TestSession {
   // written with its missing directories, and read back ("" when missing).
   void put(std::string_view relative, std::string_view bytes);
   std::string get(std::string_view relative) const;
+  // Whether anything is there (a file, a directory or a link, not followed).
   bool has(std::string_view relative) const;
+  void make_dir(std::string_view relative);
   // The tree in memory, for its faults; only for a node made `in_memory`.
   MemoryDosFs& memory() const;
   // The shared log C:\TREVASK.LOG as written so far.
