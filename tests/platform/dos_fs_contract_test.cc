@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ class Disk {
   virtual void fill_disk_after(int64_t bytes) = 0;
   // Reads of `dos_path` (the only file the test reads) fail from `offset`.
   virtual void fail_reads_from(std::string_view dos_path, int64_t offset) = 0;
+  // Reads of `dos_path` (the only file the test reads) throw std::bad_alloc,
+  // each after calling `first`.
+  virtual void run_out_of_memory_reading(std::string_view dos_path,
+                                         std::function<void()> first) = 0;
   // Whether write permission is beyond the test's reach (root has it anyway).
   virtual bool permissions_ignored() const = 0;
 };
@@ -71,6 +77,10 @@ class HostDisk final : public Disk {
   }
   void fill_disk_after(int64_t bytes) override { io_.file_size_limit = bytes; }
   void fail_reads_from(std::string_view, int64_t offset) override { io_.reads_fail_after = offset; }
+  void run_out_of_memory_reading(std::string_view, std::function<void()> first) override {
+    io_.reads_run_out_of_memory = true;
+    io_.memory_ran_out = std::move(first);
+  }
   bool permissions_ignored() const override { return ::geteuid() == 0; }
 
  private:
@@ -100,6 +110,9 @@ class MemoryDisk final : public Disk {
   void fill_disk_after(int64_t bytes) override { fs_.fill_disk_after(bytes); }
   void fail_reads_from(std::string_view dos_path, int64_t offset) override {
     fs_.fail_reads_from(dos_path, offset);
+  }
+  void run_out_of_memory_reading(std::string_view dos_path, std::function<void()> first) override {
+    fs_.run_out_of_memory_reading(dos_path, std::move(first));
   }
   bool permissions_ignored() const override { return false; }
 
@@ -355,6 +368,35 @@ TEST_P(DosFsContract, AFullDiskTakesWhatFitsThenRefuses) {
   EXPECT_EQ(errno, ENOSPC);
   file.close();
   EXPECT_EQ(read_all("C:\\BIG.DAT"), "abcd");
+}
+
+TEST_P(DosFsContract, AFullDiskTakesBackWhatIsDeletedOrCut) {
+  disk_->fill_disk_after(4);
+  DosFile first = fs_.open("C:\\FIRST.DAT", Access::write, Share::deny_all, true);
+  EXPECT_EQ(first.write("abcdefgh", 8), 4);
+  first.close();
+  EXPECT_TRUE(fs_.remove_file("C:\\FIRST.DAT"));
+  DosFile second = fs_.open("C:\\SECOND.DAT", Access::read_write, Share::deny_all, true);
+  EXPECT_EQ(second.write("wxyz", 4), 4);
+  ASSERT_TRUE(second.truncate(1));
+  ASSERT_TRUE(second.seek(1));
+  EXPECT_EQ(second.write("123", 3), 3);
+  second.close();
+  EXPECT_EQ(read_all("C:\\SECOND.DAT"), "w123");
+}
+
+TEST_P(DosFsContract, ReadsThatRunOutOfMemoryThrowAfterSayingSo) {
+  disk_->write("C:\\LIST.TXT", "one\r\n");
+  int told = 0;
+  disk_->run_out_of_memory_reading("C:\\LIST.TXT", [&told] { ++told; });
+  DosFile file = fs_.open("C:\\LIST.TXT", Access::read, Share::deny_write);
+  ASSERT_TRUE(file.is_open());
+  char bytes[8];
+  EXPECT_THROW(file.read(bytes, sizeof bytes), std::bad_alloc);
+  EXPECT_EQ(told, 1);
+  std::string line;
+  EXPECT_THROW(file.read_text(line, 80), std::bad_alloc);
+  EXPECT_EQ(told, 2);
 }
 
 TEST_P(DosFsContract, ABadSectorFailsReadsFromWhereItLies) {

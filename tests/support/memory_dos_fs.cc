@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "core/dos_text.h"
@@ -42,6 +44,8 @@ struct MemoryFile {
   FileStamp stamp;
   bool read_only = false;
   std::optional<int64_t> reads_fail_from;
+  // Set: each read throws std::bad_alloc, after calling this.
+  std::function<void()> memory_runs_out;
   bool locked = false;  // a lock file that a live node holds
 };
 
@@ -95,6 +99,18 @@ class MemoryTree final : public DirNames {
           entry->target.starts_with('/') ? entry->target : joined(parent_of(path), entry->target);
     }
     return nullptr;
+  }
+  // A file's bytes cut or grown to `size` without the disk's say, as set-up
+  // and deletion do: what it gave up is room again, as on a real disk.
+  void resize(MemoryFile& file, std::size_t size) {
+    if (room && size < file.bytes.size()) *room += static_cast<int64_t>(file.bytes.size() - size);
+    file.bytes.resize(size);
+  }
+  void erase(const std::string& path) {
+    auto it = entries.find(path);
+    if (it == entries.end()) return;
+    if (it->second.file) resize(*it->second.file, 0);
+    entries.erase(it);
   }
   std::shared_ptr<MemoryFile> add_file(const std::string& path, bool read_only) {
     auto file = std::make_shared<MemoryFile>();
@@ -177,6 +193,10 @@ class MemoryOpenFile final : public OpenFile {
   }
   long read_at(void* buffer, std::size_t count, int64_t offset) override {
     if (!open_ || access_ == Access::write || access_ == Access::append) return fail(EBADF);
+    if (file_->memory_runs_out) {
+      file_->memory_runs_out();
+      throw std::bad_alloc();
+    }
     if (file_->reads_fail_from) {
       if (offset >= *file_->reads_fail_from) return fail(EIO);
       count = std::min(count, static_cast<std::size_t>(*file_->reads_fail_from - offset));
@@ -202,7 +222,7 @@ class MemoryOpenFile final : public OpenFile {
   int64_t size() const override { return open_ ? static_cast<int64_t>(file_->bytes.size()) : -1; }
   bool truncate(int64_t size) override {
     if (!open_ || access_ == Access::read) return false;
-    file_->bytes.resize(static_cast<std::size_t>(size));
+    tree_->resize(*file_, static_cast<std::size_t>(size));
     file_->stamp = tree_->now();
     return true;
   }
@@ -249,7 +269,7 @@ class MemoryLock final : public LockHold {
   }
   ~MemoryLock() override {
     const MemoryEntry* entry = tree_->find(path_);
-    if (entry && entry->file == file_) tree_->entries.erase(path_);
+    if (entry && entry->file == file_) tree_->erase(path_);
     file_->locked = false;
   }
 
@@ -336,6 +356,13 @@ void MemoryDosFs::fail_reads_from(std::string_view dos_path, int64_t offset) {
   }
 }
 
+void MemoryDosFs::run_out_of_memory_reading(std::string_view dos_path,
+                                            std::function<void()> first) {
+  if (MemoryEntry* entry = tree_->followed(as_written(dos_path)); entry && entry->file) {
+    entry->file->memory_runs_out = first ? std::move(first) : [] {};
+  }
+}
+
 void MemoryDosFs::fill_disk_after(int64_t bytes) {
   tree_->room = bytes;
 }
@@ -413,7 +440,7 @@ DosFile MemoryDosFs::open_file(std::string_view dos_path, Access access, Share s
     }
   }
   if (truncate && !made && !file->bytes.empty()) {
-    file->bytes.clear();
+    tree_->resize(*file, 0);
     file->stamp = tree_->now();
   }
   return DosFile(std::make_unique<MemoryOpenFile>(tree_, file, access, lock, opened_));
@@ -498,7 +525,7 @@ bool MemoryDosFs::remove_file(std::string_view dos_path) {
   if (!entry || entry->kind == MemoryEntry::Kind::dir) return false;
   // A link is deleted itself, never what it points to.
   if (entry->kind == MemoryEntry::Kind::file && entry->file->read_only) return false;
-  tree_->entries.erase(path);
+  tree_->erase(path);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,7 +47,11 @@ class MemoryDosFs final : public DosFs {
   void plant_link(std::string_view dos_path, const std::string& target);
   // Reads of the file fail with EIO from `offset` on.
   void fail_reads_from(std::string_view dos_path, int64_t offset);
-  // The disk takes this many bytes more, then writes fail with ENOSPC.
+  // Reads of the file throw std::bad_alloc, each after calling `first`, as
+  // when the memory to work it through runs out.
+  void run_out_of_memory_reading(std::string_view dos_path, std::function<void()> first = {});
+  // The disk takes this many bytes more, then writes fail with ENOSPC; what
+  // a file gives up when deleted or cut is room again.
   void fill_disk_after(int64_t bytes);
 
   const DriveMap& drives() const override { return drives_; }
