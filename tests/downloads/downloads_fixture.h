@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "steps/downloads.h"
@@ -11,15 +10,6 @@
 #include "support/test_session.h"
 
 namespace trevask::testing {
-
-inline std::array<std::string, 26> test_drive_roots(const TempDir& dir) {
-  std::array<std::string, 26> roots{};
-  for (auto [letter, sub] : {std::pair{'C', "c"}, {'D', "d"}, {'E', "cd"}}) {
-    make_dirs(dir / sub);
-    roots[letter - 'A'] = dir / sub;
-  }
-  return roots;
-}
 
 // Another node that holds the lock file `host_path` for as long as the
 // result lives: a live node, which keeps its flock on it.
