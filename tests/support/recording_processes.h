@@ -1,5 +1,6 @@
 // The one stand-in for child programs in unit tests: it records every run
-// and answers with the exit codes it is given.
+// and answers with the exit codes it is given (-1: the program could not be
+// started, for the reason in `start_failure_reason`).
 #pragma once
 
 #include <functional>
@@ -29,11 +30,14 @@ class RecordingProcesses : public Processes {
     return answer(console);
   }
 
+  std::string start_failure() const override { return start_failure_reason; }
+
   std::vector<Run> runs;
   std::vector<bool> captured;                  // per run: whether a console took its output
   std::vector<int> exit_codes;                 // one per run; 0 beyond them
   std::function<void()> during;                // while the child "runs"
   std::string output = "archiver output\r\n";  // what the child writes
+  std::string start_failure_reason;            // as the system would give it
 
  private:
   int answer(ConsoleSink* console) {
