@@ -1,5 +1,6 @@
 // A session set up for the archive step: the processing and online user
-// windows open, a link asked for (so the dots show), drive C in a temp dir.
+// windows open, a link asked for (so the dots show), drive C in a temp dir
+// for the real archivers, or in memory where a stand-in runs in their place.
 #pragma once
 
 #include <string>
@@ -13,12 +14,8 @@ namespace trevask::testing {
 
 class ArchiveStep {
  public:
-  explicit ArchiveStep(Processes* processes = nullptr) {
-    if (processes) ts.set_processes(*processes);
-    ts.caller().use_line(kLinkAsked, nullptr);
-    ts.progress().processing_started();
-    processing = ts.progress().processing_window();
-  }
+  ArchiveStep() { open_windows(); }
+  ArchiveStep(InMemory, Processes& processes) : ts(in_memory, {}, &processes) { open_windows(); }
 
   Config& config() { return ts.config(); }
 
@@ -31,7 +28,7 @@ class ArchiveStep {
 
   // Stages `content` as C:\WORK0\<name> and returns the DOS path.
   std::string stage(const std::string& name, const std::string& content) {
-    write_file(host("WORK0\\" + name), content);
+    ts.put("c/WORK0/" + name, content);
     return "C:\\WORK0\\" + name;
   }
 
@@ -59,6 +56,13 @@ class ArchiveStep {
 
   TestSession ts;
   int processing = 0;
+
+ private:
+  void open_windows() {
+    ts.caller().use_line(kLinkAsked, nullptr);
+    ts.progress().processing_started();
+    processing = ts.progress().processing_window();
+  }
 };
 
 }  // namespace trevask::testing

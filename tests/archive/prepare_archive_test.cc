@@ -1,5 +1,5 @@
 // The archive step's stages, windows, swaps and failures, with a recording
-// process runner in place of the archivers.
+// process runner in place of the archivers, on a node kept in memory.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,7 +117,7 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
     SCOPED_TRACE(c.label);
     RecordingProcesses processes;
     processes.exit_codes = c.exit_codes;
-    ArchiveStep step(&processes);
+    ArchiveStep step(testing::in_memory, processes);
     step.config().bbs_ad_file = c.ad_file;
     step.config().comment_archives = c.comment;
     step.config().log_file = "C:\\TREVASK.LOG";
@@ -159,14 +159,14 @@ TEST(PrepareArchive, StagesRunAsConfigured) {
     EXPECT_EQ(step.config().archivers[1].add_vector, configured.add_vector);
     EXPECT_EQ(step.config().archivers[1].comment_vector, configured.comment_vector);
 
-    std::string log = testing::read_file(step.host("TREVASK.LOG"));
+    std::string log = step.ts.log();
     ASSERT_EQ(error_windows.size(), c.errors.size());
     for (std::size_t i = 0; i < c.errors.size(); ++i) {
       EXPECT_NE(error_windows[i].find(c.errors[i]), std::string::npos) << error_windows[i];
       EXPECT_NE(log.find("\r\n   " + c.errors[i] + "\r\n"), std::string::npos) << log;
     }
     if (c.errors.empty()) {
-      EXPECT_FALSE(testing::file_exists(step.host("TREVASK.LOG")));
+      EXPECT_FALSE(step.ts.has("c/TREVASK.LOG"));
     }
   }
 }
@@ -181,7 +181,7 @@ void ad_and_comment_for_zip(ArchiveStep& step) {
 
 TEST(PrepareArchive, EachRunHasItsOwnTitledWindowThatCapturesTheChild) {
   RecordingProcesses processes;
-  ArchiveStep step(&processes);
+  ArchiveStep step(testing::in_memory, processes);
   ad_and_comment_for_zip(step);
   const Rect frame = window_rect(WindowId::archiver, 1);
   std::vector<std::string> titles, first_lines;
@@ -221,20 +221,20 @@ TEST(PrepareArchive, GifAndUnknownFilesGetTheirMessageAndNoDots) {
   for (const NoArchive& f : files) {
     SCOPED_TRACE(f.name);
     RecordingProcesses processes;
-    ArchiveStep step(&processes);
+    ArchiveStep step(testing::in_memory, processes);
     ad_and_comment_for_zip(step);
     const std::string staged = step.stage(f.name, f.content);
     step.run(staged);
     EXPECT_EQ(step.processing_text(), f.message);
     EXPECT_EQ(step.online_text(), "");
     EXPECT_TRUE(processes.runs.empty());
-    EXPECT_EQ(testing::read_file(step.host(std::string("WORK0\\") + f.name)), f.content);
+    EXPECT_EQ(step.ts.get(std::string("c/WORK0/") + f.name), f.content);
   }
 }
 
 TEST(PrepareArchive, MissingStagedCopyIsUnknown) {
   RecordingProcesses processes;
-  ArchiveStep step(&processes);
+  ArchiveStep step(testing::in_memory, processes);
   step.config().archivers = {testing::archiver_entry("ZIP", "zipper @ARCHIVE@ @FILE@", "")};
   step.run("C:\\WORK0\\GONE.ZIP");
   EXPECT_EQ(step.processing_text(), "Unknown archiving format...\n");

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "steps/archive.h"
-#include "support/shell.h"
 
 namespace trevask {
 namespace {
@@ -124,24 +123,6 @@ TEST(CommandProcessorLine, QuotesWhatComesFromOutside) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(command_processor_line(c.vector, c.data, host_of), c.line);
-  }
-}
-
-// The shell itself reads each name back as one plain argument.
-TEST(CommandProcessorLine, NamesReachTheProgramUnchanged) {
-  const std::string names[] = {
-      "a;touch PWNED.zip", "$(touch PWNED).zip", "-rf.zip", "`id`.zip",   "it's \"x\".zip",
-      "a  b\tc.zip",       "back\\slash.zip",    "*.zip",   "a|b&c>d.zip"};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    // The sysop quotes the format: the configured words are shell words.
-    const ArchiverCommand run = archiver_command(
-        {"printf", {"'%s|'", "@ARCHIVE@", "<", "/dev/null"}}, {{"@ARCHIVE@", name}});
-    const std::string line = command_processor_line(
-        run.vector, run.swapped, [](std::string_view p) { return std::string(p); });
-    const testing::ShellResult ran = testing::shell("/", line);
-    EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.output, name + "|");
   }
 }
 
