@@ -1,6 +1,7 @@
+// The transfer step: the driver's command filled in and run by a recording
+// stand-in, its window and its failures, on a node kept in memory.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,25 +18,13 @@
 namespace trevask {
 namespace {
 
+using testing::RecordingProcesses;
 using testing::TestSession;
 
 constexpr int kTitleRow = 7;  // default base row 1, transfer window from base + 6
 
 ProtocolDef protocol(char letter, const std::string& command) {
   return {letter, command, split_command(command)};
-}
-
-// A driver that writes each argument it got on a line of its own, in
-// brackets, and exits with `exit_code`.
-std::string recording_driver(const TestSession& t, const std::string& name, int exit_code) {
-  const std::string path = t.dir() / name;
-  testing::write_file(path,
-                      "#!/bin/sh\n"
-                      "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n"
-                      "exit " +
-                          std::to_string(exit_code) + "\n");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
 }
 
 int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
@@ -49,28 +38,32 @@ int16_t send(TestSession& t, char letter, const std::string& new_file_spec,
 }
 
 TEST(SendFiles, DriverGetsFilledArgumentsWithHostListPath) {
-  TestSession t;
-  testing::write_file(t.dir() / "c/TREVASK.2", "");
-  const std::string driver = recording_driver(t, "driver", 0);
-  t.config().protocols = {protocol('Z', driver + " -p @PORT@ -s @FILE@ @SPEED@bps @ULDIR@ end")};
+  RecordingProcesses processes;
+  TestSession t(testing::in_memory, {}, &processes);
+  t.put("c/TREVASK.2", "");
+  t.config().protocols = {protocol('Z', "driver -p @PORT@ -s @FILE@ @SPEED@bps @ULDIR@ end")};
 
   EXPECT_EQ(send(t, 'Z', "@C:TREVASK.2", "2", std::nullopt), 0);
 
   // An absent value leaves an empty argument in its place.
-  EXPECT_EQ(testing::read_file(driver + ".args"),
-            "[-p]\n[2]\n[-s]\n[@" + t.dir() / "c/TREVASK.2" + "]\n[bps]\n[]\n[end]\n");
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].program, "driver");
+  EXPECT_EQ(
+      processes.runs[0].args,
+      (std::vector<std::string>{"-p", "2", "-s", "@" + t.host("c/TREVASK.2"), "bps", "", "end"}));
 }
 
 TEST(SendFiles, SingleFileBecomesItsHostPath) {
-  TestSession t({{'e', "cd"}});
-  testing::write_file(t.dir() / "cd/files/Name.zip", "PK");
+  RecordingProcesses processes;
+  TestSession t(testing::in_memory, {{'e', "cd"}}, &processes);
+  t.put("cd/files/Name.zip", "PK");
   struct Case {
     const char* spec;
     std::string expected;
   } cases[] = {
-      {"E:\\FILES\\NAME.ZIP", t.dir() / "cd/files/Name.zip"},
-      {"@E:\\FILES\\NAME.ZIP", "@" + t.dir() / "cd/files/Name.zip"},
-      {"C:\\TEMP\\WORK1\\A.ZIP", t.dir() / "c/TEMP/WORK1/A.ZIP"},
+      {"E:\\FILES\\NAME.ZIP", t.host("cd/files/Name.zip")},
+      {"@E:\\FILES\\NAME.ZIP", "@" + t.host("cd/files/Name.zip")},
+      {"C:\\TEMP\\WORK1\\A.ZIP", t.host("c/TEMP/WORK1/A.ZIP")},
       // A drive that is not there: the driver gets the text and fails on it.
       {"Q:\\A.ZIP", "Q:\\A.ZIP"},
       // A requested host path outside every drive is already a host path.
@@ -80,42 +73,42 @@ TEST(SendFiles, SingleFileBecomesItsHostPath) {
     EXPECT_EQ(FileSpec::parse(c.spec).host_text(t.fs().drives()), c.expected) << c.spec;
   }
 
-  const std::string driver = recording_driver(t, "driver", 0);
-  t.config().protocols = {protocol('Z', driver + " @FILE@")};
+  t.config().protocols = {protocol('Z', "driver @FILE@")};
   EXPECT_EQ(send(t, 'Z', "E:\\FILES\\NAME.ZIP"), 0);
-  EXPECT_EQ(testing::read_file(driver + ".args"), "[" + t.dir() / "cd/files/Name.zip" + "]\n");
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].args, std::vector<std::string>{t.host("cd/files/Name.zip")});
 }
 
 TEST(SendFiles, DriverExitCodeIsPassedThrough) {
   for (int code : {0, 5, 254}) {
-    TestSession t;
-    t.config().protocols = {protocol('Z', recording_driver(t, "driver", code) + " @FILE@")};
+    RecordingProcesses processes;
+    processes.exit_codes = {code};
+    TestSession t(testing::in_memory, {}, &processes);
+    t.config().protocols = {protocol('Z', "driver @FILE@")};
     EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), code);
   }
 }
 
-TEST(SendFiles, DriverThatCannotStartGivesMinusOneAndIsReportedByNameAndReason) {
+// The reason comes from the runner; a blank PROT_SEND never reaches it.
+TEST(SendFiles, DriverThatCannotStartGivesMinusOneAndTheRunnersReason) {
   struct Case {
     std::string command;
     std::string program;
     const char* reason;
   } cases[] = {
-      {"/nonexistent/driver @FILE@", "/nonexistent/driver", "No such file or directory"},
-      {"trevask-no-such-driver @FILE@", "trevask-no-such-driver", "No such file or directory"},
-      {"", "", nullptr},                                 // a PROT_SEND of blanks names no program
-      {"@SELF@ @FILE@", "@SELF@", "Permission denied"},  // there, without its run bit
+      {"/opt/bbs/driver @FILE@", "/opt/bbs/driver", "Exec format error"},
+      {"", "", nullptr},  // a PROT_SEND of blanks names no program
   };
-  for (Case& c : cases) {
-    TestSession t;
+  for (const Case& c : cases) {
+    RecordingProcesses processes;
+    processes.exit_codes = {-1};
+    processes.start_failure_reason = c.reason ? c.reason : "";
+    TestSession t(testing::in_memory, {}, &processes);
     std::ostringstream echo;
     t.set_copies({&echo, nullptr});
-    if (c.program == "@SELF@") {
-      c.program = t.dir() / "driver";
-      testing::write_file(c.program, "#!/bin/sh\nexit 0\n");
-      c.command = c.program + " @FILE@";
-    }
     t.config().protocols = {protocol('Z', c.command)};
     EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), -1) << c.command;
+    EXPECT_EQ(processes.runs.size(), c.reason ? 1u : 0u);
     const std::string expected =
         "ERROR: Can't start protocol driver '" + c.program + "'\n   PROT_SEND for protocol Z" +
         (c.reason ? ": '" + c.program + "': " + c.reason : std::string(" names no program")) + "\n";
@@ -124,28 +117,28 @@ TEST(SendFiles, DriverThatCannotStartGivesMinusOneAndIsReportedByNameAndReason) 
 }
 
 TEST(SendFiles, FirstProtocolWithTheLetterIsUsed) {
-  TestSession t;
-  t.config().protocols = {protocol('X', recording_driver(t, "x", 1)),
-                          protocol('Z', recording_driver(t, "first", 3)),
-                          protocol('Z', recording_driver(t, "second", 4))};
+  RecordingProcesses processes;
+  processes.exit_codes = {3};
+  TestSession t(testing::in_memory, {}, &processes);
+  t.config().protocols = {protocol('X', "x"), protocol('Z', "first"), protocol('Z', "second")};
   EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), 3);
-  EXPECT_TRUE(testing::file_exists(t.dir() / "first.args"));
-  EXPECT_FALSE(testing::file_exists(t.dir() / "second.args"));
-  EXPECT_FALSE(testing::file_exists(t.dir() / "x.args"));
+  // Only the first ran: neither the second nor the other letter's.
+  ASSERT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(processes.runs[0].program, "first");
 }
 
 TEST(SendFiles, UndefinedLetterIsReportedAndLeavesTransferWindowOpen) {
-  TestSession t;
+  RecordingProcesses processes;
+  TestSession t(testing::in_memory, {}, &processes);
   t.config().log_file = "C:\\ERRORS.LOG";
-  t.config().protocols = {protocol('X', recording_driver(t, "x", 0))};
+  t.config().protocols = {protocol('X', "x")};
 
   EXPECT_EQ(send(t, 'Z', "@C:TREVASK.1"), 200);
 
-  EXPECT_FALSE(testing::file_exists(t.dir() / "x.args")) << "no driver may run";
+  EXPECT_TRUE(processes.runs.empty()) << "no driver may run";
   EXPECT_EQ(t.kit().screen().text(kTitleRow, 2, 34), " Transferring Files:  Protocol Z ");
   EXPECT_NE(t.kit().screen().text(12).find("ERROR: Undefined protocol 'Z'"), std::string::npos);
-  EXPECT_NE(testing::read_file(t.dir() / "c/ERRORS.LOG").find("ERROR: Undefined protocol 'Z'"),
-            std::string::npos);
+  EXPECT_NE(t.get("c/ERRORS.LOG").find("ERROR: Undefined protocol 'Z'"), std::string::npos);
   const Rect open = t.kit().interior(t.kit().active());
   const Rect transfer = window_rect(WindowId::transfer, t.config().screen_base_row);
   EXPECT_EQ(open.top, transfer.top + 1);
@@ -155,9 +148,9 @@ TEST(SendFiles, UndefinedLetterIsReportedAndLeavesTransferWindowOpen) {
 }
 
 TEST(SendFiles, DriverRunsCapturedInTitledTransferWindowThatClosesAfter) {
-  TestSession t;
+  TestSession t(testing::in_memory);
   // Looks at the screen while the driver "runs".
-  testing::RecordingProcesses processes;
+  RecordingProcesses processes;
   processes.exit_codes = {9};
   std::string title_row;
   processes.during = [&] { title_row = t.kit().screen().text(kTitleRow); };
@@ -171,7 +164,7 @@ TEST(SendFiles, DriverRunsCapturedInTitledTransferWindowThatClosesAfter) {
   EXPECT_TRUE(processes.runs[0].direct);
   EXPECT_EQ(processes.runs[0].program, "sz-adapter");
   EXPECT_EQ(processes.runs[0].args,
-            (std::vector<std::string>{"@" + t.dir() / "c/TREVASK.1", "/dev/ttyS0"}));
+            (std::vector<std::string>{"@" + t.host("c/TREVASK.1"), "/dev/ttyS0"}));
   EXPECT_EQ(processes.captured, std::vector<bool>{true});
   EXPECT_EQ(title_row.substr(2, 33), " Transferring Files:  Protocol Z ");
   EXPECT_EQ(static_cast<unsigned char>(title_row[1]), 0xDA);
