@@ -7,6 +7,7 @@
 // modes are kept among our own open files only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ class HostDosFs final : public DosFs {
   bool remove_file(std::string_view dos_path) override;
   bool exists(std::string_view dos_path) override;
   bool create_new(std::string_view dos_path) override;
+  host::Rewrite rewrite_file(std::string_view dos_path,
+                             const std::function<std::string(const std::string&)>& edit) override;
   std::vector<std::string> find_files(std::string_view pattern) override;
   int close_all() override;
   std::size_t open_count() const override;

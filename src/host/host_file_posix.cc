@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/dos_fs_posix.h"
 #include "ports/host_file.h"
 
 namespace trevask::host {
@@ -84,3 +85,15 @@ Rewrite rewrite_file(const std::string& path,
 }
 
 }  // namespace trevask::host
+
+namespace trevask {
+
+host::Rewrite HostDosFs::rewrite_file(std::string_view dos_path,
+                                      const std::function<std::string(const std::string&)>& edit) {
+  // As written: the program that wrote the file was given that very name.
+  const std::optional<std::string> path = drives_.as_written(dos_path);
+  if (!path) return host::Rewrite::not_rewritten;
+  return host::rewrite_file(*path, edit);
+}
+
+}  // namespace trevask

@@ -154,7 +154,7 @@ int16_t run_session(SessionRun& run) {
   // The BBS reads the driver's log once Trevask has ended; it must name the
   // files it asked for, not the copies about to be removed.
   if (run.host.transfer_log) {
-    rewrite_transfer_log(run.host.fs.drives(), staged, *run.host.transfer_log);
+    rewrite_transfer_log(run.host.fs, staged, *run.host.transfer_log);
   }
   clean_work_area(run.host.fs, run.progress, staged);
   return exit_code;

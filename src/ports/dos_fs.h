@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "ports/dos_file.h"
 #include "ports/drive_map.h"
+#include "ports/host_file.h"
 #include "ports/lock_file.h"
 #include "ports/private_dir.h"
 
@@ -107,6 +109,14 @@ class DosFs {
   virtual bool exists(std::string_view dos_path) = 0;
   // Creates an empty file in one step that fails when the name exists.
   virtual bool create_new(std::string_view dos_path) = 0;
+
+  // Rewrites a small file that another program left for the BBS (a
+  // driver's log) as host::rewrite_file does: `edit` given its text, the
+  // edited text put in its place in one step, a link or anything but a plain
+  // file left alone. The file is named as written, the name the program that
+  // wrote it was given; a host path ("/...") is the host's own.
+  virtual host::Rewrite rewrite_file(
+      std::string_view dos_path, const std::function<std::string(const std::string&)>& edit) = 0;
 
   // Find-first/find-next with search attribute 0: the names of the ordinary
   // files (read-only ones too) that match the last component of `pattern`

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/dos_text.h"
-#include "ports/host_file.h"
+#include "ports/dos_fs.h"
 #include "steps/downloads.h"
 
 namespace trevask {
@@ -67,9 +67,9 @@ std::string put_back_logged_paths(std::string_view log, const std::vector<Logged
   return result;
 }
 
-void rewrite_transfer_log(const DriveMap& drives, const StagedFiles& staged,
-                          const std::string& log_path) {
+void rewrite_transfer_log(DosFs& fs, const StagedFiles& staged, const std::string& log_path) {
   if (log_path.empty() || staged.copies.empty()) return;
+  const DriveMap& drives = fs.drives();
   std::vector<LoggedPath> paths;
   for (std::size_t i = 0; i < staged.copies.size() && i < staged.originals.size(); ++i) {
     const std::string& copy = staged.copies[i];
@@ -81,8 +81,8 @@ void rewrite_transfer_log(const DriveMap& drives, const StagedFiles& staged,
     }
     if (!is_host_path(copy)) paths.push_back({copy, original, true});
   }
-  host::rewrite_file(log_path,
-                     [&](const std::string& text) { return put_back_logged_paths(text, paths); });
+  fs.rewrite_file(log_path,
+                  [&](const std::string& text) { return put_back_logged_paths(text, paths); });
 }
 
 }  // namespace trevask

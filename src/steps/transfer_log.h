@@ -11,7 +11,7 @@
 
 namespace trevask {
 
-class DriveMap;
+class DosFs;
 struct StagedFiles;
 
 // One path to put back: `from` as the driver may have written it, `to` in
@@ -29,11 +29,10 @@ struct LoggedPath {
 // that name no such path, and the line ends, stay exactly as they were.
 std::string put_back_logged_paths(std::string_view log, const std::vector<LoggedPath>& paths);
 
-// Rewrites the transfer log `log_path` (the BBS's DSZLOG; nothing when it is
-// empty) so that it names the files the BBS asked for instead of their
-// staged copies, in their host form and in their DOS form. A log that is not
-// there, or not a plain file, is left alone.
-void rewrite_transfer_log(const DriveMap& drives, const StagedFiles& staged,
-                          const std::string& log_path);
+// Rewrites the transfer log `log_path` (the BBS's DSZLOG, a host path as the
+// BBS sets it; nothing when it is empty) so that it names the files the BBS
+// asked for instead of their staged copies, in their host form and in their
+// DOS form. A log that is not there, or not a plain file, is left alone.
+void rewrite_transfer_log(DosFs& fs, const StagedFiles& staged, const std::string& log_path);
 
 }  // namespace trevask

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dos_text.h"
 #include "host/dos_fs_posix.h"
 #include "support/faulty_file_io.h"
 #include "support/memory_dos_fs.h"
@@ -423,6 +424,48 @@ TEST_P(DosFsContract, ALinkIsReadThroughButNeverWrittenThrough) {
   EXPECT_TRUE(fs_.remove_file("C:\\LINK.TXT"));
   EXPECT_FALSE(fs_.exists("C:\\LINK.TXT"));
   EXPECT_EQ(read_all("C:\\REAL.TXT"), "real");
+}
+
+// The driver's log, rewritten in one step: a reader that has it open keeps
+// the old text whole, and the edit's result is all the new one holds.
+TEST_P(DosFsContract, ARewritePutsTheEditedTextInPlaceInOneStep) {
+  const auto shout = [](const std::string& text) {
+    std::string loud = text;
+    for (char& c : loud) c = dos_upper(c);
+    return loud;
+  };
+  disk_->write("C:\\BBS\\DSZ.LOG", "z 1 a.zip\r\n");
+  DosFile reader = fs_.open("C:\\BBS\\DSZ.LOG", Access::read, Share::compatibility);
+  EXPECT_EQ(fs_.rewrite_file("C:\\BBS\\DSZ.LOG", shout), host::Rewrite::rewritten);
+  EXPECT_EQ(read_all("C:\\BBS\\DSZ.LOG"), "Z 1 A.ZIP\r\n");
+  char old[16] = {};
+  EXPECT_EQ(reader.read(old, sizeof old), 11);
+  EXPECT_EQ(std::string(old, 11), "z 1 a.zip\r\n");
+  EXPECT_EQ(fs_.rewrite_file("C:\\BBS\\DSZ.LOG", shout), host::Rewrite::unchanged);
+
+  // Named by its host path, as the BBS names it; a read-only log stays so.
+  const std::string host_path = fs_.drives().as_written("C:\\BBS\\DSZ.LOG").value();
+  disk_->make_read_only("C:\\BBS\\DSZ.LOG");
+  EXPECT_EQ(fs_.rewrite_file(host_path, [](const std::string&) { return std::string("new"); }),
+            host::Rewrite::rewritten);
+  EXPECT_EQ(read_all("C:\\BBS\\DSZ.LOG"), "new");
+  EXPECT_FALSE(fs_.remove_file("C:\\BBS\\DSZ.LOG"));
+}
+
+TEST_P(DosFsContract, ARewriteLeavesAllButAPlainFileOfThatNameAlone) {
+  disk_->write("C:\\REAL.LOG", "real");
+  disk_->plant_link("C:\\LINK.LOG", "C:\\REAL.LOG");
+  disk_->make_dirs("C:\\DIR.LOG");
+  const auto edit = [](const std::string&) { return std::string("edited"); };
+  for (const char* path : {"C:\\LINK.LOG", "C:\\DIR.LOG", "C:\\NONE.LOG", "Q:\\Q.LOG"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fs_.rewrite_file(path, edit), host::Rewrite::not_rewritten);
+  }
+  EXPECT_EQ(read_all("C:\\REAL.LOG"), "real");
+  EXPECT_FALSE(fs_.exists("C:\\NONE.LOG"));
+  // Named as written: another case of the name is another file.
+  EXPECT_EQ(fs_.rewrite_file("C:\\real.log", edit), host::Rewrite::not_rewritten);
+  EXPECT_EQ(read_all("C:\\REAL.LOG"), "real");
 }
 
 TEST_P(DosFsContract, TextAndRawReadsShareOnePosition) {

@@ -541,6 +541,26 @@ bool MemoryDosFs::create_new(std::string_view dos_path) {
   return true;
 }
 
+host::Rewrite MemoryDosFs::rewrite_file(
+    std::string_view dos_path, const std::function<std::string(const std::string&)>& edit) {
+  const std::string path = as_written(dos_path);
+  // Not followed: only a plain file of that very name is rewritten.
+  const MemoryEntry* entry = path.empty() ? nullptr : tree_->find(path);
+  if (!entry || entry->kind != MemoryEntry::Kind::file || entry->file->reads_fail_from) {
+    return host::Rewrite::not_rewritten;
+  }
+  const std::shared_ptr<MemoryFile> old = entry->file;
+  const std::string edited = edit(old->bytes);
+  if (edited == old->bytes) return host::Rewrite::unchanged;
+  // A new file beside the old one, renamed over it: whoever has the old one
+  // open keeps reading the old text.
+  const auto size = static_cast<int64_t>(edited.size());
+  if (tree_->room && size > *tree_->room) return host::Rewrite::not_rewritten;
+  if (tree_->room) *tree_->room -= size;
+  tree_->add_file(path, old->read_only)->bytes = edited;
+  return host::Rewrite::rewritten;
+}
+
 std::vector<std::string> MemoryDosFs::find_files(std::string_view pattern) {
   std::size_t cut = pattern.find_last_of("\\/");
   if (cut == std::string_view::npos) {

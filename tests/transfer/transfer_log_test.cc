@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "steps/downloads.h"
+#include "support/memory_dos_fs.h"
 #include "support/test_session.h"
 
 namespace trevask {
@@ -55,36 +56,37 @@ TEST(PutBackLoggedPaths, NamesTheRequestedFilesWhereTheLogNamesCopies) {
 // Node 2 staged E:\FILES\GAMES.ZIP into D:\TEMP\WORK2 and sent a plain file
 // from C: as it was; the driver logged both.
 TEST(RewriteTransferLog, PutsBackEveryStagedCopyInTheLogFile) {
-  TestSession t({{'D', "bbs"}, {'E', "cd"}});
-  testing::write_file(t.drive_root('D') + "/TEMP/WORK2/GAMES.ZIP", "staged");
+  TestSession t(testing::in_memory, {{'D', "bbs"}, {'E', "cd"}});
+  t.put("bbs/TEMP/WORK2/GAMES.ZIP", "staged");
   StagedFiles staged{FileSpec{true, "C:TREVASK.2"},
                      "D:\\TEMP\\WORK2",
                      {"D:\\TEMP\\WORK2\\GAMES.ZIP"},
                      {"E:\\FILES\\GAMES.ZIP"}};
-  const std::string log = t.dir() / "PROTOCOL.LOG";
+  // Beside the drives, as the BBS names it: a host path.
+  const std::string log = t.host("PROTOCOL.LOG");
   const std::string plain = t.drive_root('C') + "/NEWS.TXT";
-  testing::write_file(log, "z 6 38400 bps 6 cps 0 errors 0 1024 " + t.drive_root('D') +
-                               "/TEMP/WORK2/GAMES.ZIP -1\n"
-                               "z 3 38400 bps 3 cps 0 errors 0 1024 " +
-                               plain + " -1\n");
+  t.memory().write_file(log, "z 6 38400 bps 6 cps 0 errors 0 1024 " + t.drive_root('D') +
+                                 "/TEMP/WORK2/GAMES.ZIP -1\n"
+                                 "z 3 38400 bps 3 cps 0 errors 0 1024 " +
+                                 plain + " -1\n");
 
-  rewrite_transfer_log(t.fs().drives(), staged, log);
+  rewrite_transfer_log(t.fs(), staged, log);
 
-  EXPECT_EQ(testing::read_file(log), "z 6 38400 bps 6 cps 0 errors 0 1024 " + t.drive_root('E') +
-                                         "/FILES/GAMES.ZIP -1\n"
-                                         "z 3 38400 bps 3 cps 0 errors 0 1024 " +
-                                         plain + " -1\n");
+  EXPECT_EQ(t.memory().read_file(log), "z 6 38400 bps 6 cps 0 errors 0 1024 " + t.drive_root('E') +
+                                           "/FILES/GAMES.ZIP -1\n"
+                                           "z 3 38400 bps 3 cps 0 errors 0 1024 " +
+                                           plain + " -1\n");
 }
 
 TEST(RewriteTransferLog, NoLogNamedOrNoneWrittenIsNothingToDo) {
-  TestSession t({{'D', "bbs"}});
+  TestSession t(testing::in_memory, {{'D', "bbs"}});
   StagedFiles staged{FileSpec{false, "D:\\TEMP\\WORK2\\A.ZIP"},
                      "D:\\TEMP\\WORK2",
                      {"D:\\TEMP\\WORK2\\A.ZIP"},
                      {"C:\\A.ZIP"}};
-  rewrite_transfer_log(t.fs().drives(), staged, "");
-  rewrite_transfer_log(t.fs().drives(), staged, t.dir() / "PROTOCOL.LOG");
-  EXPECT_FALSE(testing::file_exists(t.dir() / "PROTOCOL.LOG"));
+  rewrite_transfer_log(t.fs(), staged, "");
+  rewrite_transfer_log(t.fs(), staged, t.host("PROTOCOL.LOG"));
+  EXPECT_FALSE(t.memory().holds(t.host("PROTOCOL.LOG")));
 }
 
 }  // namespace
