@@ -8,25 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/archive_type.h"
 #include "core/config.h"
 
 namespace trevask {
 
 class DosFs;
-class DosFile;
-
-inline constexpr int kUnknownArchive = -1;
-inline constexpr int kGif87a = 87;
-inline constexpr int kGif89a = 89;
 
 // Index of the configured archiver for the file at `path` (a DOS path), -1
-// when unknown, 87 or 89 for GIF pictures.
+// when unknown, 87 or 89 for GIF pictures (see archive_type): the file read
+// from its start once, its self-extractor scan in chunks of the size of
+// `disk_buffer`.
 int detect_archive_type(const Config& config, DosFs& fs, std::vector<uint8_t>& disk_buffer,
                         std::string_view path);
-
-// Index of the first archiver whose type equals `type` in at most three
-// characters, or -1.
-int find_archiver(const Config& config, std::string_view type);
 
 // Replaces the first argument (up to the first empty one) that begins with
 // `macro`, whole, with `replacement`: its 1-based index, or 0 when no
@@ -48,41 +42,6 @@ struct ArchiverCommand {
   std::vector<int> swapped;
 };
 ArchiverCommand archiver_command(const ArgVector& configured, const std::vector<MacroSwap>& swaps);
-
-// Pieces of the archive step, exposed for their own tests.
-
-// Type names compared as strncmp over three characters: a three-letter name
-// matches every text that begins with it, a shorter one only itself.
-bool type_names_match(std::string_view a, std::string_view b);
-
-// The bytes read from the start of a file in one call: all of it when
-// `whole` (the read came back short), else at least as many as the header
-// tests need and, for a program file, as the self-extractor scan examines.
-struct FileStart {
-  const uint8_t* bytes = nullptr;
-  std::size_t count = 0;
-  bool whole = false;
-};
-
-// The header tests on the bytes read from the start of `file` (only the
-// first 16 count): an archiver index, -1, 87 or 89. Bytes that were not
-// read never match, so a short file cannot satisfy a test that needs more
-// of it.
-int classify_header(const Config& config, DosFile& file, const FileStart& start);
-
-// The byte at (file length - 2), or -1 when the file is shorter than two
-// bytes or it cannot be read; from `start` when that holds the whole file.
-int second_last_byte(DosFile& file, const FileStart& start);
-
-// The self-extractor scan of a program file in chunks of the size of
-// `disk_buffer`, then the trailing FE test: an archiver index or -1. The
-// chunks are taken from `start` where it holds them, else read into
-// `disk_buffer`.
-int scan_self_extractor(const Config& config, DosFile& file, const FileStart& start,
-                        std::vector<uint8_t>& disk_buffer);
-// How far from a file's start that scan may look with chunks of `chunk`
-// bytes: a start of this many bytes serves it without another read.
-std::size_t self_extractor_reach(std::size_t chunk);
 
 // One word quoted for /bin/sh so that it reaches the program as it stands.
 std::string shell_quote(std::string_view word);

@@ -1,4 +1,4 @@
-#include "steps/archive.h"
+#include "core/archive_type.h"
 
 namespace trevask {
 

@@ -4,8 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "ports/dos_fs.h"
-#include "steps/archive.h"
+#include "core/archive_type.h"
 
 namespace trevask {
 namespace {
@@ -89,31 +88,25 @@ std::size_t self_extractor_reach(std::size_t chunk) {
   return kScanLimit + chunk;
 }
 
-int scan_self_extractor(const Config& config, DosFile& file, const FileStart& start,
-                        std::vector<uint8_t>& disk_buffer) {
-  const std::size_t chunk = disk_buffer.size();
+int scan_self_extractor(const Config& config, const FileStart& start, std::size_t chunk,
+                        const SecondLastByte& second_last_byte) {
   int result = kUnknownArchive;
   int64_t offset = 0;
   // Advanced by the positions examined, not by the file offset: it runs 11
   // ahead for every chunk boundary crossed, and the windows are judged by it.
   uint32_t counter = 0;
 
-  // Each chunk is what one read where it begins would give: taken from the
-  // file's start where that holds it, else read in one call. The file's end
-  // needs no asking: a chunk read short is the last one.
+  // Each chunk is what one read where it begins would give, taken from the
+  // file's start, which holds every chunk the scan can reach (see
+  // self_extractor_reach). The file's end needs no asking: a chunk read
+  // short is the last one.
   while (counter <= kScanLimit) {
     const auto at = static_cast<std::size_t>(offset);
-    const uint8_t* bytes = nullptr;
-    std::size_t n = 0;
-    if (start.whole || at + chunk <= start.count) {
-      bytes = start.bytes + std::min(at, start.count);
-      n = at < start.count ? std::min(chunk, start.count - at) : 0;
-    } else {
-      const long got = file.read_at(disk_buffer.data(), chunk, offset);
-      bytes = disk_buffer.data();
-      n = got > 0 ? static_cast<std::size_t>(got) : 0;
-    }
-    // A failed read ends the scan as the end of the file would.
+    // A chunk the start does not hold (a first read that failed) ends the
+    // scan as the end of the file would.
+    if (!start.whole && at + chunk > start.count) break;
+    const uint8_t* bytes = start.bytes + std::min(at, start.count);
+    const std::size_t n = at < start.count ? std::min(chunk, start.count - at) : 0;
     if (n == 0) break;
 
     const char* type = nullptr;
@@ -129,7 +122,7 @@ int scan_self_extractor(const Config& config, DosFile& file, const FileStart& st
     counter += static_cast<uint32_t>(stop);
   }
 
-  if (result == kUnknownArchive && second_last_byte(file, start) == 0xFE) {
+  if (result == kUnknownArchive && second_last_byte_of(start, second_last_byte) == 0xFE) {
     result = find_archiver(config, "PAK");
   }
   return result;

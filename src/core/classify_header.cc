@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ports/dos_fs.h"
-#include "steps/archive.h"
+#include "core/archive_type.h"
 
 namespace trevask {
 namespace {
@@ -28,7 +27,8 @@ bool arc_name_field(const uint8_t* field) {
 
 }  // namespace
 
-int classify_header(const Config& config, DosFile& file, const FileStart& start) {
+int classify_header(const Config& config, const FileStart& start,
+                    const SecondLastByte& second_last_byte) {
   const uint8_t* h = start.bytes;
   const std::size_t count = std::min<std::size_t>(start.count, 16);
   if (holds(h, count, 0, "PK\x03\x04")) return find_archiver(config, "ZIP");
@@ -40,7 +40,9 @@ int classify_header(const Config& config, DosFile& file, const FileStart& start)
     if (count < 2) return kUnknownArchive;
     int method = static_cast<int8_t>(h[1]);
     if (method >= 2 && method <= 11) {
-      if (second_last_byte(file, start) == kPakTrailer) return find_archiver(config, "PAK");
+      if (second_last_byte_of(start, second_last_byte) == kPakTrailer) {
+        return find_archiver(config, "PAK");
+      }
       if (method <= 9 && count >= 15 && arc_name_field(h + 2)) return find_archiver(config, "ARC");
       return kUnknownArchive;
     }
