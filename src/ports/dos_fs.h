@@ -80,9 +80,7 @@ class DosFs {
   // is created in one step that fails if the name is taken again
   // meanwhile. A closed file on failure, with errno telling why (ENOSPC or
   // EDQUOT: no room for the file).
-  DosFile create_fresh(std::string_view dos_path, unsigned mode = kPrivateFileMode) {
-    return create_fresh_file(dos_path, mode);
-  }
+  DosFile create_fresh(std::string_view dos_path, unsigned mode = kPrivateFileMode);
   // A file opened only to be read through once and closed again (the
   // archive tests of a staged copy). In the held directory that is the open
   // alone; elsewhere it is open(dos_path, read, deny_all).
@@ -135,7 +133,6 @@ class DosFs {
                                           bool create) const = 0;
   virtual DosFile open_file(std::string_view dos_path, Access access, Share share, bool create,
                             bool truncate, unsigned create_mode, bool only_new) = 0;
-  virtual DosFile create_fresh_file(std::string_view dos_path, unsigned mode) = 0;
   virtual bool make_directory(std::string_view dos_path, unsigned mode) = 0;
 };
 

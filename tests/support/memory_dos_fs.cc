@@ -446,21 +446,6 @@ DosFile MemoryDosFs::open_file(std::string_view dos_path, Access access, Share s
   return DosFile(std::make_unique<MemoryOpenFile>(tree_, file, access, lock, opened_));
 }
 
-DosFile MemoryDosFs::create_fresh_file(std::string_view dos_path, unsigned mode) {
-  if (exists(dos_path)) {
-    // Only what we could have emptied is replaced.
-    DosFile there = open(dos_path, Access::read_write, Share::deny_all);
-    if (!there.is_open()) {
-      errno = EEXIST;
-      return {};
-    }
-    there.close();
-    remove_file(dos_path);
-  }
-  return open(dos_path, Access::read_write, Share::deny_all, /*create=*/true,
-              /*truncate=*/false, mode, /*only_new=*/true);
-}
-
 DosFile MemoryDosFs::open_to_examine(std::string_view dos_path) {
   const std::string path = where(dos_path);
   return open(dos_path, Access::read, in_held_dir(path) ? Share::compatibility : Share::deny_all);

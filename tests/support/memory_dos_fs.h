@@ -75,7 +75,6 @@ class MemoryDosFs final : public DosFs {
                                   bool create) const override;
   DosFile open_file(std::string_view dos_path, Access access, Share share, bool create,
                     bool truncate, unsigned create_mode, bool only_new) override;
-  DosFile create_fresh_file(std::string_view dos_path, unsigned mode) override;
   bool make_directory(std::string_view dos_path, unsigned mode) override;
 
  private:
