@@ -1,7 +1,7 @@
-#include "steps/caller_line.h"
+#include "core/caller_line.h"
 
+#include "core/command_line.h"
 #include "core/config.h"
-#include "steps/command_line.h"
 
 namespace trevask {
 namespace {

@@ -11,8 +11,7 @@
 #include <string_view>
 
 #include "core/environment.h"
-#include "ports/line.h"
-#include "ports/process.h"
+#include "core/line_entry.h"
 
 namespace trevask {
 

@@ -1,4 +1,4 @@
-#include "steps/command_line.h"
+#include "core/command_line.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/config.h"
+#include "core/dos_path.h"
 #include "core/exit_codes.h"
-#include "ports/drive_map.h"
 
 namespace trevask {
 namespace {

@@ -1,7 +1,7 @@
 // The line format text and the port map: what names the caller's line.
 #include <string>
 
-#include "ports/line.h"
+#include "core/line_entry.h"
 
 namespace trevask {
 namespace {

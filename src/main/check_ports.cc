@@ -2,9 +2,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/caller_line.h"
 #include "main/check_setup.h"
 #include "ports/line.h"
-#include "steps/caller_line.h"
 
 namespace trevask {
 namespace {

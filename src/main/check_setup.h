@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/config.h"
 #include "core/environment.h"
 #include "ports/drive_map.h"
 #include "ports/host_probe.h"
 #include "ports/rename_safety.h"
-#include "steps/command_line.h"
 
 namespace trevask {
 

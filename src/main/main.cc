@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/caller_line.h"
 #include "core/exit_codes.h"
 #include "host/descriptors.h"
 #include "host/dos_fs_posix.h"
@@ -21,7 +22,6 @@
 #include "ports/host_dir.h"
 #include "ports/journal.h"
 #include "ports/process.h"
-#include "steps/caller_line.h"
 #include "steps/remote.h"
 #include "ui/terminal_display.h"
 #include "ui/window_kit.h"

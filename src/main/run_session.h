@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/config.h"
 #include "core/environment.h"
 #include "ports/terminal.h"
 #include "steps/archive_preparer.h"
-#include "steps/command_line.h"
 #include "steps/downloads.h"
 #include "steps/remote.h"
 #include "steps/reporter.h"

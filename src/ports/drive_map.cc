@@ -282,22 +282,6 @@ std::string DriveMap::to_dos(std::string_view path) const {
   return dos;
 }
 
-bool is_host_path(std::string_view path) {
-  return !path.empty() && path.front() == '/';
-}
-
-std::string path_as_given(std::string_view path) {
-  std::string_view rest = path.starts_with('@') ? path.substr(1) : path;
-  return is_host_path(rest) ? std::string(path) : upper_case(path);
-}
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  std::string joined(dir);
-  joined += is_host_path(dir) ? '/' : '\\';
-  joined += name;
-  return joined;
-}
-
 FileSpec FileSpec::parse(std::string_view text) {
   const bool list = !text.empty() && text.front() == '@';
   return FileSpec{list, std::string(text.substr(list ? 1 : 0))};

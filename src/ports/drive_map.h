@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dos_path.h"
 #include "core/environment.h"
 #include "ports/dir_names.h"
 #include "ports/host_dir.h"
@@ -91,18 +92,6 @@ class DriveMap {
   std::shared_ptr<host::HostDirNames> host_names_ = std::make_shared<host::HostDirNames>();
   std::shared_ptr<DirNames> names_;
 };
-
-// Whether `path` is a host path: it begins with "/".
-bool is_host_path(std::string_view path);
-
-// A path as the program keeps what it was given: a DOS path upper-cased, as
-// DOS gave it; a host path as written, since it is found case-insensitively
-// anyway and a name still to be made (a log, a work directory) keeps the
-// sysop's case. "@" in front of a list's name is kept.
-std::string path_as_given(std::string_view path);
-
-// `name` placed in the directory `dir`, with the separator of `dir`'s kind.
-std::string join_path(std::string_view dir, std::string_view name);
 
 // The download specification as -F gives it and as the transfer takes it:
 // one file, or "@" and the name of a list file.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/environment.h"
+#include "core/line_entry.h"
 
 namespace trevask {
 
@@ -22,12 +23,6 @@ class ConsoleSink {
   // Size of the area the output is drawn into (the child's terminal size).
   virtual int columns() const { return 80; }
   virtual int rows() const { return 25; }
-};
-
-// The caller's line as a protocol driver's standard input and output.
-struct ChildLine {
-  int in_fd = 0;
-  int out_fd = 1;
 };
 
 class Processes {

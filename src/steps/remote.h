@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "core/caller_line.h"
+#include "core/command_line.h"
 #include "ports/line.h"
-#include "steps/caller_line.h"
-#include "steps/command_line.h"
 #include "steps/reporter.h"
 
 namespace trevask {

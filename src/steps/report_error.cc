@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
+#include "core/command_line.h"
 #include "ports/clock.h"
-#include "steps/command_line.h"
 #include "steps/reporter.h"
 
 namespace trevask {

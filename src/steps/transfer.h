@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/exit_codes.h"
 #include "ports/drive_map.h"
 #include "ports/process.h"
-#include "steps/command_line.h"
 #include "steps/reporter.h"
 
 namespace trevask {

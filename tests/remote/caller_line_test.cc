@@ -1,6 +1,6 @@
 // The caller's line as one decision: a table of command lines and port maps
 // with what each decides, no host involved.
-#include "steps/caller_line.h"
+#include "core/caller_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "steps/command_line.h"
+#include "core/command_line.h"
 
 namespace trevask {
 namespace {
