@@ -4,18 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "steps/downloads.h"
+#include "support/memory_dos_fs.h"
 #include "support/recording_processes.h"
 #include "support/test_session.h"
 
 namespace trevask::testing {
 
-// Another node that holds the lock file `host_path` for as long as the
-// result lives: a live node, which keeps its flock on it.
-inline LockFile live_lock(const std::string& host_path) {
+// Another node on the disk of `node` (a node in memory) that holds the lock
+// file `dos_path` for as long as the result lives.
+inline LockFile live_lock(TestSession& node, std::string_view dos_path) {
+  MemoryDosFs other(node.memory().drives(), node.memory().tree());
   LockFile lock;
-  EXPECT_EQ(LockFile::take(host_path, kSharedFileMode, lock), LockTake::taken);
+  EXPECT_EQ(other.take_lock(dos_path, lock), LockTake::taken);
   return lock;
 }
 

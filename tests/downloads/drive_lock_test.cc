@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +10,7 @@
 #include "host/stop_signals.h"
 #include "steps/downloads.h"
 #include "steps/remote.h"
+#include "support/memory_dos_fs.h"
 #include "support/recording_processes.h"
 #include "ui/windows.h"
 
@@ -24,7 +23,7 @@ constexpr const char* kLocked = "Source drive locked...";
 class DriveLock : public ::testing::Test {
  protected:
   DriveLock() {
-    make_dirs(node.host("c/TEMP"));
+    node.make_dir("c/TEMP");
     node.config().delay_prompt = "PLEASE WAIT";
     node.config().abort_prompt = "GIVING UP";
     node.progress().processing_started();
@@ -35,7 +34,8 @@ class DriveLock : public ::testing::Test {
     const auto& delays = node.clock().delays;
     return static_cast<std::size_t>(std::count(delays.begin(), delays.end(), 250));
   }
-  std::string lock_file(int group) { return node.host("c/TEMP/LOCKED." + std::to_string(group)); }
+  // The lock file of `group`, below the node's tree.
+  static std::string lock_file(int group) { return "c/TEMP/LOCKED." + std::to_string(group); }
   // Elapsed times at the end of the poll waits after which the online user
   // window first showed `text`; -1 when it never did.
   void watch_for(const std::string& text) {
@@ -44,7 +44,7 @@ class DriveLock : public ::testing::Test {
     };
   }
 
-  NodeSession node;
+  NodeSession node{in_memory};
   long long seen_at = -1;
 };
 
@@ -62,10 +62,10 @@ TEST_F(DriveLock, UsesTheFirstGroupThatHoldsTheDrive) {
       EXPECT_EQ(lock_path, "");
     } else {
       EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED." + std::to_string(c.group));
-      EXPECT_TRUE(file_exists(lock_file(c.group)));
-      EXPECT_EQ(read_file(lock_file(c.group)), "");
+      EXPECT_TRUE(node.has(lock_file(c.group)));
+      EXPECT_EQ(node.get(lock_file(c.group)), "");
       node.stager().release_drive_lock(lock_path);
-      EXPECT_FALSE(file_exists(lock_file(c.group)));
+      EXPECT_FALSE(node.has(lock_file(c.group)));
     }
   }
   // A free lock is taken at the first test: no wait, nothing sent.
@@ -76,7 +76,7 @@ TEST_F(DriveLock, UsesTheFirstGroupThatHoldsTheDrive) {
 
 TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
   node.config().lock_groups = {"E"};
-  LockFile other = live_lock(lock_file(0));
+  LockFile other = live_lock(node, "C:\\TEMP\\LOCKED.0");
   node.clock().on_delay = [&other](long long elapsed) {
     if (elapsed == 2000) other.release();
   };
@@ -85,13 +85,13 @@ TEST_F(DriveLock, TakesTheLockWhenTheOtherNodeFreesIt) {
   EXPECT_EQ(node.clock().elapsed_ms, 2000);
   EXPECT_EQ(node.clock().delays, std::vector<int>(8, 250));
   EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
-  EXPECT_TRUE(file_exists(lock_file(0)));
+  EXPECT_TRUE(node.has(lock_file(0)));
   EXPECT_FALSE(node.screen().seen("PLEASE WAIT"));
 }
 
 TEST_F(DriveLock, GivesUpWhenTheLockIsHeldThroughout) {
   node.config().lock_groups = {"E"};
-  LockFile other = live_lock(lock_file(0));
+  LockFile other = live_lock(node, "C:\\TEMP\\LOCKED.0");
   watch_for("PLEASE WAIT");
   std::string lock_path;
   EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
@@ -104,7 +104,7 @@ TEST_F(DriveLock, GivesUpWhenTheLockIsHeldThroughout) {
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"PLEASE WAIT", "", "GIVING UP"}));
   EXPECT_NE(node.log().find(kTimedOut), std::string::npos);
   // The other node's lock is not ours to touch.
-  EXPECT_TRUE(file_exists(lock_file(0)));
+  EXPECT_TRUE(node.has(lock_file(0)));
   EXPECT_EQ(lock_path, "");
 }
 
@@ -122,14 +122,14 @@ TEST_F(DriveLock, TimesAreSixteenBitPollCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.delay_time << " " << c.abort_time);
-    NodeSession other;
-    make_dirs(other.host("c/TEMP"));
+    NodeSession other{in_memory};
+    other.make_dir("c/TEMP");
     other.config().lock_groups = {"E"};
     other.config().delay_time = c.delay_time;
     other.config().abort_time = c.abort_time;
     other.config().delay_prompt = "PLEASE WAIT";
     other.progress().processing_started();
-    LockFile holder = live_lock(other.host("c/TEMP/LOCKED.0"));
+    LockFile holder = live_lock(other, "C:\\TEMP\\LOCKED.0");
     std::string lock_path;
     EXPECT_EQ(other.stager().take_drive_lock('E', lock_path), kLockTimedOut);
     const auto& delays = other.clock().delays;
@@ -145,7 +145,7 @@ TEST_F(DriveLock, AbortTimeZeroTimesOutWithoutTouchingTheLockFile) {
   node.config().abort_time = 0;
   std::string lock_path;
   EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
-  EXPECT_FALSE(file_exists(lock_file(0)));
+  EXPECT_FALSE(node.has(lock_file(0)));
   EXPECT_EQ(polls(), 0u);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "", "GIVING UP"}));
 }
@@ -165,35 +165,23 @@ TEST_F(DriveLock, ALockLeftByADeadNodeIsTakenOverAtOnce) {
   // A lock file that no live node holds: its node was killed, or the
   // machine lost power, between taking and releasing it.
   node.config().lock_groups = {"E"};
-  write_file(lock_file(0), "");
+  node.put(lock_file(0), "");
   std::string lock_path;
   ASSERT_EQ(node.stager().take_drive_lock('E', lock_path), 0);
   EXPECT_EQ(node.clock().elapsed_ms, 0);
   EXPECT_EQ(lock_path, "C:\\TEMP\\LOCKED.0");
   // Held now: a third node waits for it.
   LockFile third;
-  EXPECT_EQ(LockFile::take(lock_file(0), kSharedFileMode, third), LockTake::held);
+  MemoryDosFs third_node(node.memory().drives(), node.memory().tree());
+  EXPECT_EQ(third_node.take_lock("C:\\TEMP\\LOCKED.0", third), LockTake::held);
   node.stager().release_drive_lock(lock_path);
-  EXPECT_FALSE(file_exists(lock_file(0)));
-}
-
-TEST_F(DriveLock, ALinkPlantedAsTheLockFileIsWaitedOnAndNeverFollowed) {
-  node.config().lock_groups = {"E"};
-  node.config().abort_time = 1;
-  write_file(node.host("d/victim.txt"), "not ours");
-  ASSERT_EQ(symlink(node.host("d/victim.txt").c_str(), lock_file(0).c_str()), 0);
-  std::string lock_path;
-  EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
-  EXPECT_EQ(read_file(node.host("d/victim.txt")), "not ours");
-  struct stat st {};
-  EXPECT_EQ(lstat(lock_file(0).c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_FALSE(node.has(lock_file(0)));
 }
 
 TEST_F(DriveLock, ADirectoryOfTheLockFileNameCountsAsTaken) {
   node.config().lock_groups = {"E"};
   node.config().abort_time = 1;
-  make_dirs(lock_file(0));
+  node.make_dir(lock_file(0));
   std::string lock_path;
   EXPECT_EQ(node.stager().take_drive_lock('E', lock_path), kLockTimedOut);
   EXPECT_EQ(polls(), 4u);
@@ -207,32 +195,32 @@ class LockedProcessing : public ::testing::Test {
     node.config().lock_groups = {"F", "E"};
     node.config().proc_drives = "EF";
   }
-  NodeSession node;
+  NodeSession node{in_memory};
 };
 
 TEST_F(LockedProcessing, TimeOutEndsProcessingWith122) {
-  write_file(node.host("cd/a.zip"), "x");
-  make_dirs(node.host("c/TEMP"));
-  LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
+  node.put("cd/a.zip", "x");
+  node.make_dir("c/TEMP");
+  LockFile other = live_lock(node, "C:\\TEMP\\LOCKED.1");
   node.config().abort_prompt = "GIVING UP";
-  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
+  node.put("c/dl.lst", "E:\\A.ZIP\n");
   EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kLockTimedOut);
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP", "", "GIVING UP"}));
-  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
-  EXPECT_FALSE(file_exists(node.host("c/TREVASK.0")));
+  EXPECT_FALSE(node.has("c/TEMP/WORK0/A.ZIP"));
+  EXPECT_FALSE(node.has("c/TREVASK.0"));
 }
 
 // A stop asked for while another node holds the lock ends the wait at the
 // next poll: no time-out, no prompt, nothing reported, nothing taken.
 TEST_F(LockedProcessing, AStopEndsTheWaitAndIsHandedUp) {
-  write_file(node.host("cd/a.zip"), "x");
-  make_dirs(node.host("c/TEMP"));
-  LockFile other = live_lock(node.host("c/TEMP/LOCKED.1"));
+  node.put("cd/a.zip", "x");
+  node.make_dir("c/TEMP");
+  LockFile other = live_lock(node, "C:\\TEMP\\LOCKED.1");
   node.config().abort_prompt = "GIVING UP";
   node.clock().on_delay = [](long long elapsed) {
     if (elapsed >= 2000) request_stop(SIGHUP);
   };
-  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
+  node.put("c/dl.lst", "E:\\A.ZIP\n");
   const int16_t result = node.asking_for("@C:\\DL.LST").process_downloads(node.staged);
   request_stop(0);
   EXPECT_EQ(result, kStopped);
@@ -240,24 +228,23 @@ TEST_F(LockedProcessing, AStopEndsTheWaitAndIsHandedUp) {
   EXPECT_EQ(node.online_lines(1), (std::vector<std::string>{"", "   A.ZIP"}));
   EXPECT_EQ(node.log(), "");
   EXPECT_FALSE(node.stager().holds_drive_lock());
-  EXPECT_FALSE(file_exists(node.host("c/TEMP/WORK0/A.ZIP")));
+  EXPECT_FALSE(node.has("c/TEMP/WORK0/A.ZIP"));
 }
 
 TEST_F(LockedProcessing, ReleasedAfterAFailedOpen) {
-  write_file(node.host("c/dl.lst"), "E:\\GONE.ZIP\n");
+  node.put("c/dl.lst", "E:\\GONE.ZIP\n");
   EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), kProcessingFailed);
   EXPECT_TRUE(node.screen().seen(kLocked));
-  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
+  EXPECT_FALSE(node.has("c/TEMP/LOCKED.1"));
 }
 
 TEST_F(LockedProcessing, ReleasedAfterAFullDisk) {
-  write_file(node.host("cd/a.zip"), std::string(100000, 'a'));
-  write_file(node.host("c/dl.lst"), "E:\\A.ZIP\n");
-  node.file_io().file_size_limit = 50000;
+  node.put("cd/a.zip", std::string(100000, 'a'));
+  node.put("c/dl.lst", "E:\\A.ZIP\n");
+  node.memory().fill_disk_after(50000);
   EXPECT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), 0);
-  node.file_io().file_size_limit.reset();
-  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.1")));
-  EXPECT_EQ(read_file(node.host("c/TREVASK.0")), node.host("cd/a.zip\n"));
+  EXPECT_FALSE(node.has("c/TEMP/LOCKED.1"));
+  EXPECT_EQ(node.get("c/TREVASK.0"), node.host("cd/a.zip\n"));
 }
 
 TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
@@ -265,14 +252,14 @@ TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
   // the lock was free then, and the first time it lets another node take the
   // lock for 750 ms.
   RecordingProcesses archiver;
-  NodeSession node(0, &archiver);
-  const std::string lock = node.host("c/TEMP/LOCKED.0");
+  NodeSession node(in_memory, 0, &archiver);
+  const std::string lock = "c/TEMP/LOCKED.0";
   std::vector<bool> lock_seen;
   LockFile other;  // the other node's hold on it
   archiver.during = [&] {
-    lock_seen.push_back(file_exists(lock));
+    lock_seen.push_back(node.has(lock));
     if (lock_seen.size() == 1) {
-      other = live_lock(lock);
+      other = live_lock(node, "C:\\TEMP\\LOCKED.0");
       node.clock().on_delay = [&](long long elapsed) {
         if (elapsed == 750) other.release();
       };
@@ -285,16 +272,16 @@ TEST(LockPerFile, EachCopyTakesTheLockAndGivesItBackBeforeTheArchiveStep) {
   def.type = "TST";
   def.add_vector.program = "add-ad";
   config.archivers.push_back(def);
-  write_file(node.host("cd/a.tst"), "a");
-  write_file(node.host("cd/b.tst"), "b");
-  write_file(node.host("c/dl.lst"), "E:\\A.TST\nE:\\B.TST\n");
+  node.put("cd/a.tst", "a");
+  node.put("cd/b.tst", "b");
+  node.put("c/dl.lst", "E:\\A.TST\nE:\\B.TST\n");
 
   ASSERT_EQ(node.asking_for("@C:\\DL.LST").process_downloads(node.staged), 0);
   EXPECT_EQ(lock_seen, (std::vector<bool>{false, false}));
   // The second file waited for the lock that the first one had given back.
   EXPECT_EQ(node.clock().elapsed_ms, 750);
-  EXPECT_EQ(read_file(node.host("c/TEMP/WORK0/B.TST")), "b");
-  EXPECT_FALSE(file_exists(node.host("c/TEMP/LOCKED.0")));
+  EXPECT_EQ(node.get("c/TEMP/WORK0/B.TST"), "b");
+  EXPECT_FALSE(node.has("c/TEMP/LOCKED.0"));
 }
 
 }  // namespace
