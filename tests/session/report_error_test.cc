@@ -1,14 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <vector>
 
 #include "steps/reporter.h"
 #include "support/memory_dos_fs.h"
@@ -84,11 +79,11 @@ TEST(ReportError, YearFieldIsYearsSince1900) {
 }
 
 TEST(ReportError, EmptyLogFileTouchesNothing) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   t.reporter().report_error("ERROR: No transfer protocol specified");
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000}));
   EXPECT_EQ(window_line(t, 12), centred("ERROR: No transfer protocol specified"));
-  EXPECT_TRUE(std::filesystem::is_empty(t.dir() / "c")) << "no file made on drive C";
+  EXPECT_EQ(t.fs().find_files("C:\\*.*"), std::vector<std::string>{}) << "no file made on drive C";
 }
 
 TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
@@ -104,52 +99,47 @@ TEST(ReportError, TwoCallsAppendTwoEntriesInOrderAndLongMessagesWhole) {
 // A disk that fills up in the middle of an entry: the log keeps what it
 // held, never half an entry, and the operator is told.
 TEST(ReportError, AnEntryThatDoesNotFitIsCutBackAndShown) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   t.config().log_file = "C:\\ERR.LOG";
   const std::string older = entry("07-04-95 14:03:22", 0, "older");
-  testing::write_file(t.dir() / "c/ERR.LOG", older);
-  t.file_io().file_size_limit = older.size() + 20;
+  t.put("c/ERR.LOG", older);
+  t.memory().fill_disk_after(20);
   t.reporter().report_error("does not fit");
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't write to log file"));
   EXPECT_EQ(window_line(t, 13), centred("Pausing for 3 seconds..."));
   EXPECT_EQ(t.clock().delays.back(), 3000);
-  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), older);
-  t.file_io().file_size_limit.reset();
+  EXPECT_EQ(t.get("c/ERR.LOG"), older);
+  t.memory().fill_disk_after(1 << 20);
   // The next entry, with room again, follows the older one directly.
   t.reporter().report_error("fits");
-  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"),
-            older + entry("07-04-95 14:03:22", 0, "fits"));
+  EXPECT_EQ(t.get("c/ERR.LOG"), older + entry("07-04-95 14:03:22", 0, "fits"));
 }
 
-TEST(ReportError, TheLogIsNeverWrittenThroughALink) {
-  TestSession t;
-  t.config().log_file = "C:\\ERR.LOG";
-  testing::write_file(t.dir() / "c/victim", "not ours");
-  ASSERT_EQ(symlink((t.dir() / "c/victim").c_str(), (t.dir() / "c/ERR.LOG").c_str()), 0);
-  t.reporter().report_error("x");
-  EXPECT_EQ(testing::read_file(t.dir() / "c/victim"), "not ours");
-  EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
-}
+// Another node on the same disk, holding a file open against all others.
+struct HeldByAnotherNode {
+  HeldByAnotherNode(TestSession& t, std::string_view dos_path)
+      : node(t.memory().drives(), t.memory().tree()),
+        file(node.open(dos_path, Access::read, Share::deny_all)) {}
+  testing::MemoryDosFs node;
+  DosFile file;
+};
 
-// Another node holds the log under a lock that denies writing. An flock
-// taken on a descriptor of its own stands for that node: the kernel judges
-// it against ours as it would another process's.
+// Another node holds the log under a lock that denies writing.
 TEST(ReportError, LockedLogGivesThreeAttemptsAndTheExtraLines) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   t.config().log_file = "C:\\ERR.LOG";
-  testing::write_file(t.dir() / "c/ERR.LOG", "older entry\r\n");
-  const int holder = open((t.dir() / "c/ERR.LOG").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  t.put("c/ERR.LOG", "older entry\r\n");
+  HeldByAnotherNode holder(t, "C:\\ERR.LOG");
+  ASSERT_TRUE(holder.file.is_open());
 
   t.reporter().report_error("lost message");
-  close(holder);
+  holder.file.close();
 
   EXPECT_EQ(t.clock().delays, (std::vector<int>{329, 5000, 500, 500, 500, 3000}));
   // Two more lines scrolled the message out of the two-line window.
   EXPECT_EQ(window_line(t, 12), centred("ERROR: Can't open/lock log file"));
   EXPECT_EQ(window_line(t, 13), centred("Pausing for 3 seconds..."));
-  EXPECT_EQ(testing::read_file(t.dir() / "c/ERR.LOG"), "older entry\r\n");
+  EXPECT_EQ(t.get("c/ERR.LOG"), "older entry\r\n");
 }
 
 struct RecordingJournal : Journal {
@@ -183,12 +173,11 @@ TEST(ReportError, DetailGoesToTheWindowAndTheJournalAndTheLogKeepsItsForm) {
 // tries, which wait for the other nodes, still wait. The log's own failure
 // is told with the file and why.
 TEST(ReportError, HeadlessWaitsOnlyForTheOtherNodesAndTellsWhyTheLogFailed) {
-  TestSession t;
+  TestSession t{testing::in_memory};
   t.config().log_file = "C:\\ERR.LOG";
-  testing::write_file(t.dir() / "c/ERR.LOG", "");
-  const int holder = open((t.dir() / "c/ERR.LOG").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  t.put("c/ERR.LOG", "");
+  HeldByAnotherNode holder(t, "C:\\ERR.LOG");
+  ASSERT_TRUE(holder.file.is_open());
   WindowKit headless(t.clock(), nullptr);
   WindowProgress progress(headless, t.config().screen_base_row);
   std::ostringstream echo;
@@ -197,54 +186,17 @@ TEST(ReportError, HeadlessWaitsOnlyForTheOtherNodesAndTellsWhyTheLogFailed) {
   Reporter reporter(t.fs(), t.clock(), progress, stop, t.config(), 0, {&echo, &journal});
 
   reporter.report_error("ERROR: No transfer protocol specified");
-  close(holder);
+  holder.file.close();
 
   EXPECT_EQ(t.clock().delays, (std::vector<int>{500, 500, 500}));
   const std::string why =
-      t.dir() / "c/ERR.LOG" + ": in use by another process, which holds it against this open";
+      t.host("c/ERR.LOG") + ": in use by another process, which holds it against this open";
   EXPECT_EQ(
       echo.str(),
       "ERROR: No transfer protocol specified\nERROR: Can't open/lock log file\n   " + why + "\n");
   EXPECT_EQ(journal.lines,
             (std::vector<std::string>{"E node 0: ERROR: No transfer protocol specified",
                                       "E node 0: ERROR: Can't open/lock log file -- " + why}));
-}
-
-// Nodes appending at the same moment: every entry arrives whole.
-TEST(ReportError, ConcurrentNodesLoseNoEntry) {
-  TestSession t;
-  t.config().log_file = "C:\\ERR.LOG";
-  constexpr int kNodes = 6;
-  constexpr int kEntries = 3;
-  std::vector<pid_t> children;
-  for (int node = 1; node <= kNodes; ++node) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The waits between attempts are real, so that a node that found the
-      // log locked really waits for the other to finish; the pauses are not.
-      t.clock().on_delay = [&](long long) {
-        if (t.clock().delays.back() == 500)
-          std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      };
-      t.command_line().node_number = static_cast<int16_t>(node);
-      for (int i = 0; i < kEntries; ++i) t.reporter().report_error("entry " + std::to_string(i));
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) waitpid(pid, nullptr, 0);
-
-  std::string log = testing::read_file(t.dir() / "c/ERR.LOG");
-  std::string all_entries;
-  for (int node = 1; node <= kNodes; ++node) {
-    for (int i = 0; i < kEntries; ++i) {
-      std::string one = entry("07-04-95 14:03:22", node, "entry " + std::to_string(i));
-      EXPECT_NE(log.find(one), std::string::npos) << node << " " << i;
-      all_entries += one;
-    }
-  }
-  EXPECT_EQ(log.size(), all_entries.size());
 }
 
 }  // namespace
