@@ -63,7 +63,7 @@ TEST(FillSendArguments, TriesMacrosInOrderAndSubstitutesOncePerArgument) {
       {"-p@PORT@", false, "-p"},
       {"@SPEED@bps", false, "bps"},
   };
-  TestSession t;
+  TestSession t(testing::in_memory);
   for (const Case& c : cases) {
     const MacroValues values = c.values_given ? road_values() : MacroValues{};
     EXPECT_EQ(t.transfer().fill_send_arguments({c.argument}, values),
@@ -74,7 +74,7 @@ TEST(FillSendArguments, TriesMacrosInOrderAndSubstitutesOncePerArgument) {
 }
 
 TEST(FillSendArguments, KeepsEveryArgumentInItsPlace) {
-  TestSession t;
+  TestSession t(testing::in_memory);
   EXPECT_EQ(t.transfer().fill_send_arguments(
                 {"-p", "@PORT@", "-s", "@FILE@", "@ULDIR@"},
                 {"@/srv/bbs/TREVASK.2", "2", std::nullopt, std::nullopt, std::nullopt}),
@@ -84,7 +84,7 @@ TEST(FillSendArguments, KeepsEveryArgumentInItsPlace) {
 // Each substitution that fails to get memory is reported once,
 // and the argument goes on to the next macro or stays as configured.
 TEST(FillSendArguments, FailedAllocationIsReportedAndNextMacroTried) {
-  TestSession t;
+  TestSession t(testing::in_memory);
   t.config().log_file = "C:\\ERRORS.LOG";
   int reservations = 0;
   const ArgumentReserve fail_first_two = [&](std::string& text, std::size_t size) {
@@ -97,7 +97,7 @@ TEST(FillSendArguments, FailedAllocationIsReportedAndNextMacroTried) {
 
   EXPECT_EQ(filled, (std::vector<std::string>{"@FILE@", "@FILE@-1", "38400"}));
   const std::string message = "ERROR: Insufficient memory (transfer preprocessing)";
-  const std::string log = testing::read_file(t.dir() / "c/ERRORS.LOG");
+  const std::string log = t.get("c/ERRORS.LOG");
   std::size_t reports = 0;
   for (std::size_t at = log.find(message); at != std::string::npos;
        at = log.find(message, at + 1)) {
