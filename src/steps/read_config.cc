@@ -1,111 +1,29 @@
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/config.h"
+#include "core/parse_config.h"
 #include "ports/clock.h"
 #include "ports/dos_fs.h"
-#include "ports/drive_map.h"
-#include "steps/config_lines.h"
 
 namespace trevask {
 namespace {
 
-using config_detail::KeyValue;
-using config_detail::LineReader;
-using config_detail::LineResult;
-
 constexpr int kUnknownKeyPauseMs = 3000;
+constexpr std::size_t kReadChunk = 4096;
 
-bool first_is(std::string_view value, char upper) {
-  return !value.empty() && dos_upper(value[0]) == upper;
-}
-
-// A prompt that names its text file ("%" and a path) is a path, kept whole;
-// one sent as it is keeps the width the caller always saw.
-std::string prompt_value(std::string_view value) {
-  if (!value.empty() && value.front() == '%') return std::string(value);
-  return config_detail::cut(value, kPromptFieldWidth);
-}
-
-// Stores a plain key's value; false when the key is not one of them.
-bool store_key(const std::string& key, const std::string& value, Config& config) {
-  if (key == "WORK_DIR") {
-    config.work_dir = path_as_given(value);
-  } else if (key == "DISK_BUFFER") {
-    config.disk_buffer_size = static_cast<uint16_t>(read_number(value));
-  } else if (key == "LOG_FILE") {
-    config.log_file = path_as_given(value);
-  } else if (key == "LOCK_LINES") {
-    if (first_is(value, 'T')) config.screen_base_row = 2;
-    if (first_is(value, 'B')) config.screen_base_row = 0;
-  } else if (key == "BBS_AD_FILE") {
-    config.bbs_ad_file = path_as_given(value);
-  } else if (key == "COMMENT_ARC") {
-    if (first_is(value, 'Y')) config.comment_archives = true;
-  } else if (key == "PROC_DRIVE") {
-    config.proc_drives = parse_drive_list(value);
-  } else if (key == "LOCK_DRIVE") {
-    // Groups beyond the table's room are ignored.
-    if (config.lock_groups.size() < kMaxLockGroups) {
-      config.lock_groups.push_back(parse_drive_list(value));
-    }
-  } else if (key == "DELAY_TIME") {
-    config.delay_time = read_number(value);
-  } else if (key == "ABORT_TIME") {
-    config.abort_time = read_number(value);
-  } else if (key == "COMM_IO") {
-    if (first_is(value, 'Y')) config.comm_io = true;
-  } else if (key == "PROC_PROMPT") {
-    config.proc_prompt = prompt_value(value);
-  } else if (key == "DL_PROMPT") {
-    config.dl_prompt = prompt_value(value);
-  } else if (key == "DELAY_PROMPT") {
-    config.delay_prompt = prompt_value(value);
-  } else if (key == "ABORT_PROMPT") {
-    config.abort_prompt = prompt_value(value);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Reads every line into `config`: 0, 108, 109, or 102 when the file could
-// not be read.
-int16_t read_lines(LineReader& reader, Config& config, Clock& clock, std::ostream& out,
-                   bool reader_watches) {
-  std::string line;
+// The file's bytes from where it stands to its end; nothing when a read fails.
+std::optional<std::string> read_all(DosFile& file) {
+  std::string bytes;
+  char chunk[kReadChunk];
   while (true) {
-    switch (reader.next(line)) {
-      case LineResult::end:
-        return kConfigOk;
-      case LineResult::error:
-        return kConfigCantOpen;
-      case LineResult::line:
-        break;
-    }
-    KeyValue entry = config_detail::split_key_value(line);
-    if (entry.key.empty() || entry.key[0] == ';') continue;
-    const std::string key = upper_case(entry.key);
-    int16_t code = kConfigOk;
-    const int number = reader.line_number();
-    if (key == "ARCHIVER") {
-      code = config_detail::read_archiver_block(reader, number, config);
-    } else if (key == "PROTOCOL") {
-      code = config_detail::read_protocol_block(reader, entry.value, config);
-    } else if (store_key(key, entry.value, config)) {
-      config.sources.keys[key] = {number, entry.value};
-    } else {
-      config.sources.unknown_keys.push_back({number, key});
-      out << "WARNING: Unknown configuration parameter '" << key << "'\n\n" << std::flush;
-      // Time to read the warning, for a person at the console only.
-      if (reader_watches) clock.delay(kUnknownKeyPauseMs);
-    }
-    if (code != kConfigOk) {
-      config.sources.failed_line = reader.line_number();
-      return code;
-    }
+    const long n = file.read(chunk, sizeof chunk);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(chunk, static_cast<std::size_t>(n));
   }
 }
 
@@ -115,17 +33,20 @@ int16_t read_config(std::string_view path, Config& config, DosFs& fs, Clock& clo
                     std::ostream& out, bool reader_watches) {
   DosFile file = fs.open(path, Access::read, Share::deny_write);
   if (!file.is_open()) return kConfigCantOpen;
-
-  // Filled aside, so that a file that cannot be read (a directory, say) leaves
-  // `config` as it was, like one that cannot be opened.
-  Config fresh;
-  LineReader reader(file);
-  int16_t code = read_lines(reader, fresh, clock, out, reader_watches);
-  if (code == kConfigCantOpen) return code;
+  // Read whole before anything is kept, so that a file that cannot be read
+  // (a read fault) leaves `config` as it was, like one that cannot be opened.
+  const std::optional<std::string> bytes = read_all(file);
+  if (!bytes) return kConfigCantOpen;
   file.close();
-  if (code == kConfigOk) config_detail::build_command_vectors(fresh);
-  config = std::move(fresh);
-  return code;
+
+  ParsedConfig parsed = parse_config(*bytes);
+  for (const SettingSource& unknown : parsed.config.sources.unknown_keys) {
+    out << "WARNING: Unknown configuration parameter '" << unknown.written << "'\n\n" << std::flush;
+    // Time to read the warning, for a person at the console only.
+    if (reader_watches) clock.delay(kUnknownKeyPauseMs);
+  }
+  config = std::move(parsed.config);
+  return parsed.code;
 }
 
 }  // namespace trevask

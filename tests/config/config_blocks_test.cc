@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "config_fixture.h"
 #include "core/config.h"
+#include "core/parse_config.h"
 
 namespace trevask {
 namespace {
-
-using testing::ConfigFixture;
 
 using Args = std::vector<std::string>;
 
@@ -32,10 +30,10 @@ TEST(ArchiverBlock, TheFourLinesInAnyOrderGiveTheSameEntry) {
   do {
     std::string file = "ARCHIVER  rest of the line ignored\n";
     for (const std::string& line : lines) file += line;
-    ConfigFixture f;
-    ASSERT_EQ(f.read(file), kConfigOk) << file;
-    ASSERT_EQ(f.config.archivers.size(), 1u);
-    const ArchiverDef& def = f.config.archivers[0];
+    const ParsedConfig parsed = parse_config(file);
+    ASSERT_EQ(parsed.code, kConfigOk) << file;
+    ASSERT_EQ(parsed.config.archivers.size(), 1u);
+    const ArchiverDef& def = parsed.config.archivers[0];
     EXPECT_EQ(def.type, "ZIP");
     EXPECT_TRUE(def.known_type);
     EXPECT_EQ(def.success_code, 0);
@@ -46,7 +44,7 @@ TEST(ArchiverBlock, TheFourLinesInAnyOrderGiveTheSameEntry) {
     EXPECT_FALSE(def.comment_direct);
     EXPECT_EQ(def.comment_vector.program, "ZIPPER");
     EXPECT_EQ(def.comment_vector.args, (Args{"-z", "@ARCHIVE@", "<", "CMT.TXT"}));
-    EXPECT_EQ(f.out.str(), "");
+    EXPECT_TRUE(parsed.config.sources.unknown_keys.empty());
     ++orders;
   } while (std::next_permutation(lines.begin(), lines.end()));
   EXPECT_EQ(orders, 24);
@@ -63,19 +61,19 @@ TEST(ArchiverBlock, TypeIsTheFirstThreeCharactersUpperCased) {
       {"sqz", "SQZ", true},  {"zoo", "ZOO", true},  {"", "", false},      {"z.p", "Z.P", false},
   };
   for (const Case& c : cases) {
-    ConfigFixture f;
-    ASSERT_EQ(f.read("ARCHIVER\nARC_ADD a\nARC_COMMENT c\nARC_ERR 1\nARC_EXT " + c.ext + "\n"),
-              kConfigOk)
-        << c.ext;
-    EXPECT_EQ(f.config.archivers.at(0).type, c.type) << c.ext;
-    EXPECT_EQ(f.config.archivers.at(0).known_type, c.known) << c.ext;
+    const ParsedConfig parsed =
+        parse_config("ARCHIVER\nARC_ADD a\nARC_COMMENT c\nARC_ERR 1\nARC_EXT " + c.ext + "\n");
+    ASSERT_EQ(parsed.code, kConfigOk) << c.ext;
+    EXPECT_EQ(parsed.config.archivers.at(0).type, c.type) << c.ext;
+    EXPECT_EQ(parsed.config.archivers.at(0).known_type, c.known) << c.ext;
   }
 }
 
 TEST(ArchiverBlock, ARepeatedSubKeyWinsAndLeavesAnotherMissing) {
-  ConfigFixture f;
-  ASSERT_EQ(f.read("ARCHIVER\nARC_ERR 7\nARC_EXT arj\nARC_ERR -2\nARC_EXT lzh\n"), kConfigOk);
-  const ArchiverDef& def = f.config.archivers.at(0);
+  const ParsedConfig parsed =
+      parse_config("ARCHIVER\nARC_ERR 7\nARC_EXT arj\nARC_ERR -2\nARC_EXT lzh\n");
+  ASSERT_EQ(parsed.code, kConfigOk);
+  const ArchiverDef& def = parsed.config.archivers.at(0);
   EXPECT_EQ(def.type, "LZH");
   EXPECT_EQ(def.success_code, -2);
   EXPECT_EQ(def.add_command, "");
@@ -89,13 +87,12 @@ TEST(ArchiverBlock, ARepeatedSubKeyWinsAndLeavesAnotherMissing) {
 // long, with every argument, and a "<" far along still sends the comment
 // command through the command processor.
 TEST(ArchiverBlock, CommandsAreKeptWholeBeforeTheyAreSplit) {
-  ConfigFixture f;
   const std::string add = "ADDER " + std::string(70, 'a') + " extra-token";
   const std::string comment = "CMT" + std::string(75, ' ') + "x<y";
-  ASSERT_EQ(f.read("ARCHIVER\nARC_EXT zip\nARC_ADD " + add + "\nARC_COMMENT " + comment +
-                   "\nARC_ERR 0\n"),
-            kConfigOk);
-  const ArchiverDef& def = f.config.archivers.at(0);
+  const ParsedConfig parsed = parse_config("ARCHIVER\nARC_EXT zip\nARC_ADD " + add +
+                                           "\nARC_COMMENT " + comment + "\nARC_ERR 0\n");
+  ASSERT_EQ(parsed.code, kConfigOk);
+  const ArchiverDef& def = parsed.config.archivers.at(0);
   EXPECT_EQ(def.add_command, add);
   EXPECT_EQ(def.add_vector.args, (Args{std::string(70, 'a'), "extra-token"}));
   EXPECT_EQ(def.comment_command, comment);
@@ -111,15 +108,15 @@ struct RefusedCase {
 };
 
 void expect_refused(const RefusedCase& c, int16_t code) {
-  ConfigFixture f;
   const std::string file =
       "WORK_DIR c:\\w\\\n" + c.block + (c.ends_file ? "" : "FOO x\nCOMM_IO Y\n");
-  EXPECT_EQ(f.read(file), code) << file;
-  EXPECT_EQ(f.config.work_dir, "C:\\W\\") << file;  // lines before the block were read
-  EXPECT_FALSE(f.config.comm_io) << file;
-  EXPECT_EQ(f.out.str(), "") << file;
-  EXPECT_TRUE(f.config.archivers.empty()) << file;
-  EXPECT_TRUE(f.config.protocols.empty()) << file;
+  const ParsedConfig parsed = parse_config(file);
+  EXPECT_EQ(parsed.code, code) << file;
+  EXPECT_EQ(parsed.config.work_dir, "C:\\W\\") << file;  // lines before the block were read
+  EXPECT_FALSE(parsed.config.comm_io) << file;
+  EXPECT_TRUE(parsed.config.sources.unknown_keys.empty()) << file;
+  EXPECT_TRUE(parsed.config.archivers.empty()) << file;
+  EXPECT_TRUE(parsed.config.protocols.empty()) << file;
 }
 
 TEST(ArchiverBlock, ABadOrUnfinishedBlockIsRefusedAndNothingAfterItIsRead) {
@@ -141,10 +138,10 @@ TEST(ArchiverBlock, ABadOrUnfinishedBlockIsRefusedAndNothingAfterItIsRead) {
 }
 
 TEST(ProtocolBlock, LetterAndSendCommand) {
-  ConfigFixture f;
-  ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND SENDER @PORT@ @SPEED@ @FILE@\n"), kConfigOk);
-  ASSERT_EQ(f.config.protocols.size(), 1u);
-  const ProtocolDef& def = f.config.protocols[0];
+  const ParsedConfig parsed = parse_config("PROTOCOL z\nPROT_SEND SENDER @PORT@ @SPEED@ @FILE@\n");
+  ASSERT_EQ(parsed.code, kConfigOk);
+  ASSERT_EQ(parsed.config.protocols.size(), 1u);
+  const ProtocolDef& def = parsed.config.protocols[0];
   EXPECT_EQ(def.letter, 'Z');
   EXPECT_EQ(def.send_command, "SENDER @PORT@ @SPEED@ @FILE@");
   EXPECT_EQ(def.send_vector.program, "SENDER");
@@ -167,12 +164,12 @@ TEST(ProtocolBlock, LetterRulesAndTheWholeCommand) {
       {"PROTOCOL x\nPROT_SEND\n", 'X', ""},
   };
   for (const Case& c : cases) {
-    ConfigFixture f;
-    ASSERT_EQ(f.read(c.file), kConfigOk) << c.file;
-    ASSERT_EQ(f.config.protocols.size(), 1u) << c.file;
-    EXPECT_EQ(f.config.protocols[0].letter, c.letter) << c.file;
-    EXPECT_EQ(f.config.protocols[0].send_command, c.command) << c.file;
-    EXPECT_EQ(f.config.protocols[0].send_vector, split_command(c.command)) << c.file;
+    const ParsedConfig parsed = parse_config(c.file);
+    ASSERT_EQ(parsed.code, kConfigOk) << c.file;
+    ASSERT_EQ(parsed.config.protocols.size(), 1u) << c.file;
+    EXPECT_EQ(parsed.config.protocols[0].letter, c.letter) << c.file;
+    EXPECT_EQ(parsed.config.protocols[0].send_command, c.command) << c.file;
+    EXPECT_EQ(parsed.config.protocols[0].send_vector, split_command(c.command)) << c.file;
   }
 }
 
@@ -189,30 +186,30 @@ TEST(ProtocolBlock, AnythingButASendLineIsRefused) {
 }
 
 TEST(ConfigBlocks, BlocksStandAnywhereAndFillTheTablesInFileOrder) {
-  ConfigFixture f;
-  ASSERT_EQ(f.read("; sample\n"
-                   "PROTOCOL Z\nPROT_SEND ZSEND @FILE@\n"
-                   "WORK_DIR c:\\temp\\\n" +
-                   archiver_block("zip") +
-                   "COMM_IO Y\n"
-                   "PROTOCOL z\nPROT_SEND OTHER @FILE@\n" +
-                   archiver_block("gif") + "\nPROTOCOL x\nPROT_SEND XSEND\n" + "DL_PROMPT go\n"),
-            kConfigOk);
-  EXPECT_EQ(f.config.work_dir, "C:\\TEMP\\");
-  EXPECT_TRUE(f.config.comm_io);
-  EXPECT_EQ(f.config.dl_prompt, "go");
-  ASSERT_EQ(f.config.archivers.size(), 2u);
-  EXPECT_EQ(f.config.archivers[0].type, "ZIP");
-  EXPECT_EQ(f.config.archivers[0].add_vector.args, Args{"zip"});
-  EXPECT_EQ(f.config.archivers[1].type, "GIF");
-  EXPECT_TRUE(f.config.archivers[1].comment_direct);
-  ASSERT_EQ(f.config.protocols.size(), 3u);
+  const ParsedConfig parsed = parse_config(
+      "; sample\n"
+      "PROTOCOL Z\nPROT_SEND ZSEND @FILE@\n"
+      "WORK_DIR c:\\temp\\\n" +
+      archiver_block("zip") +
+      "COMM_IO Y\n"
+      "PROTOCOL z\nPROT_SEND OTHER @FILE@\n" +
+      archiver_block("gif") + "\nPROTOCOL x\nPROT_SEND XSEND\n" + "DL_PROMPT go\n");
+  ASSERT_EQ(parsed.code, kConfigOk);
+  EXPECT_EQ(parsed.config.work_dir, "C:\\TEMP\\");
+  EXPECT_TRUE(parsed.config.comm_io);
+  EXPECT_EQ(parsed.config.dl_prompt, "go");
+  ASSERT_EQ(parsed.config.archivers.size(), 2u);
+  EXPECT_EQ(parsed.config.archivers[0].type, "ZIP");
+  EXPECT_EQ(parsed.config.archivers[0].add_vector.args, Args{"zip"});
+  EXPECT_EQ(parsed.config.archivers[1].type, "GIF");
+  EXPECT_TRUE(parsed.config.archivers[1].comment_direct);
+  ASSERT_EQ(parsed.config.protocols.size(), 3u);
   // Both Z blocks are kept, in file order.
-  EXPECT_EQ(f.config.protocols[0].send_vector.program, "ZSEND");
-  EXPECT_EQ(f.config.protocols[1].letter, 'Z');
-  EXPECT_EQ(f.config.protocols[1].send_vector.program, "OTHER");
-  EXPECT_EQ(f.config.protocols[2].letter, 'X');
-  EXPECT_EQ(f.out.str(), "");
+  EXPECT_EQ(parsed.config.protocols[0].send_vector.program, "ZSEND");
+  EXPECT_EQ(parsed.config.protocols[1].letter, 'Z');
+  EXPECT_EQ(parsed.config.protocols[1].send_vector.program, "OTHER");
+  EXPECT_EQ(parsed.config.protocols[2].letter, 'X');
+  EXPECT_TRUE(parsed.config.sources.unknown_keys.empty());
 }
 
 TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
@@ -224,30 +221,30 @@ TEST(ConfigBlocks, BlocksBeyondTheTablesAreCheckedButNotStored) {
   for (int i = 0; i < 17; ++i) file += "PROTOCOL " + std::string(1, 'A' + i) + "\nPROT_SEND s\n";
   file += "COMM_IO Y\n";
   {
-    ConfigFixture f;
-    ASSERT_EQ(f.read(file), kConfigOk);
-    ASSERT_EQ(f.config.archivers.size(), kMaxArchivers);
-    EXPECT_EQ(f.config.archivers.back().type, "A9");
-    ASSERT_EQ(f.config.protocols.size(), kMaxProtocols);
-    EXPECT_EQ(f.config.protocols.back().letter, 'O');
-    EXPECT_TRUE(f.config.comm_io);
+    const ParsedConfig parsed = parse_config(file);
+    ASSERT_EQ(parsed.code, kConfigOk);
+    ASSERT_EQ(parsed.config.archivers.size(), kMaxArchivers);
+    EXPECT_EQ(parsed.config.archivers.back().type, "A9");
+    ASSERT_EQ(parsed.config.protocols.size(), kMaxProtocols);
+    EXPECT_EQ(parsed.config.protocols.back().letter, 'O');
+    EXPECT_TRUE(parsed.config.comm_io);
   }
   {
-    ConfigFixture f;
-    EXPECT_EQ(f.read(file + "ARCHIVER\nARC_EXT x\nbad\n"), kConfigBadArchiver);
+    const ParsedConfig parsed = parse_config(file + "ARCHIVER\nARC_EXT x\nbad\n");
+    EXPECT_EQ(parsed.code, kConfigBadArchiver);
   }
   {
-    ConfigFixture f;
-    EXPECT_EQ(f.read(file + "PROTOCOL P\nbad\n"), kConfigBadProtocol);
+    const ParsedConfig parsed = parse_config(file + "PROTOCOL P\nbad\n");
+    EXPECT_EQ(parsed.code, kConfigBadProtocol);
   }
 }
 
 TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepThemAll) {
   std::string command = "SENDER";
   for (int i = 1; i <= 24; ++i) command.append(" ").append(std::to_string(i));
-  ConfigFixture f;
-  ASSERT_EQ(f.read("PROTOCOL z\nPROT_SEND " + command + "\n"), kConfigOk);
-  const ArgVector& v = f.config.protocols.at(0).send_vector;
+  const ParsedConfig parsed = parse_config("PROTOCOL z\nPROT_SEND " + command + "\n");
+  ASSERT_EQ(parsed.code, kConfigOk);
+  const ArgVector& v = parsed.config.protocols.at(0).send_vector;
   ASSERT_EQ(v.args.size(), 24u);
   EXPECT_EQ(v.args.front(), "1");
   EXPECT_EQ(v.args.back(), "24");
@@ -255,13 +252,14 @@ TEST(ConfigBlocks, CommandsOfMoreThanTwentyArgumentsKeepThemAll) {
 
 // A block that ends the file without a line end is finished like any other.
 TEST(ConfigBlocks, ABlockWhoseLastLineHasNoLineEndIsRead) {
-  ConfigFixture archiver;
-  ASSERT_EQ(archiver.read("ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 3"), kConfigOk);
+  const ParsedConfig archiver =
+      parse_config("ARCHIVER\nARC_EXT zip\nARC_ADD a\nARC_COMMENT c\nARC_ERR 3");
+  ASSERT_EQ(archiver.code, kConfigOk);
   ASSERT_EQ(archiver.config.archivers.size(), 1u);
   EXPECT_EQ(archiver.config.archivers[0].success_code, 3);
 
-  ConfigFixture protocol;
-  ASSERT_EQ(protocol.read("PROTOCOL Z\nPROT_SEND s @FILE@"), kConfigOk);
+  const ParsedConfig protocol = parse_config("PROTOCOL Z\nPROT_SEND s @FILE@");
+  ASSERT_EQ(protocol.code, kConfigOk);
   ASSERT_EQ(protocol.config.protocols.size(), 1u);
   EXPECT_EQ(protocol.config.protocols[0].send_vector.args, (Args{"@FILE@"}));
 }

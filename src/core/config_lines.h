@@ -1,4 +1,4 @@
-// Line-level pieces shared by the configuration reader and its block readers.
+// Line-level pieces shared by the configuration parser and its block readers.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/config.h"
-#include "ports/dos_fs.h"
 
 namespace trevask::config_detail {
 
@@ -26,29 +25,28 @@ KeyValue split_key_value(std::string_view line);
 // The first `width` characters of `text`.
 std::string cut(std::string_view text, std::size_t width);
 
-enum class LineResult { line, end, error };
-
-// Reads the configuration file line by line; a last line without a line end
-// is read too, and the read after it yields `end`. A NUL byte ends a line's
-// text.
+// Hands out the lines of the configuration file's bytes as a DOS program
+// read them in text mode: CR LF is a line end and Ctrl-Z ends the file. A
+// last line without a line end is a line too. A NUL byte ends a line's text.
 class LineReader {
  public:
-  explicit LineReader(DosFile& file) : file_(file) {}
-  // On `line`, `line_out` holds the trimmed line.
-  LineResult next(std::string& line_out);
+  explicit LineReader(std::string_view bytes);
+  // The next line, trimmed; false at the end of the text.
+  bool next(std::string& line_out);
   // The file's line the last piece came from, counted from 1: the pieces of
   // a line longer than the reader takes share its number.
   int line_number() const { return line_number_; }
 
  private:
-  DosFile& file_;
+  std::string text_;
+  std::size_t position_ = 0;
   int line_number_ = 0;
   bool at_line_start_ = true;
 };
 
-// Read the rest of a block whose opening line has just been read. 0, or
-// 108/109 for a malformed or unfinished block, or 102 when the file could not
-// be read. A block beyond the table's room is checked but not stored.
+// Read the rest of a block whose opening line has just been read: 0, or
+// 108/109 for a malformed or unfinished block. A block beyond the table's
+// room is checked but not stored.
 int16_t read_archiver_block(LineReader& reader, int opening_line, Config& config);
 int16_t read_protocol_block(LineReader& reader, std::string_view value, Config& config);
 

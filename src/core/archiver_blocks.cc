@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/config.h"
-#include "steps/config_lines.h"
+#include "core/config_lines.h"
 
 namespace trevask {
 
@@ -45,16 +45,9 @@ int16_t read_archiver_block(LineReader& reader, int opening_line, Config& config
   def.line = opening_line;
   std::string line;
   for (int i = 0; i < kArchiverBlockLines; ++i) {
-    switch (reader.next(line)) {
-      case LineResult::error:
-        return kConfigCantOpen;
-      case LineResult::end:
-        return kConfigBadArchiver;  // the file ended inside the block
-      case LineResult::line:
-        if (!store_archiver_line(split_key_value(line), reader.line_number(), def)) {
-          return kConfigBadArchiver;
-        }
-        break;
+    if (!reader.next(line)) return kConfigBadArchiver;  // the file ended inside the block
+    if (!store_archiver_line(split_key_value(line), reader.line_number(), def)) {
+      return kConfigBadArchiver;
     }
   }
   // A block beyond the table's room has been checked; it is not kept.
@@ -71,14 +64,7 @@ int16_t read_protocol_block(LineReader& reader, std::string_view value, Config& 
   def.line = reader.line_number();
   if (!value.empty()) def.letter = upper_case(value.substr(0, 1))[0];
   std::string line;
-  switch (reader.next(line)) {
-    case LineResult::error:
-      return kConfigCantOpen;
-    case LineResult::end:
-      return kConfigBadProtocol;  // the file ended inside the block
-    case LineResult::line:
-      break;
-  }
+  if (!reader.next(line)) return kConfigBadProtocol;  // the file ended inside the block
   KeyValue send = split_key_value(line);
   if (send.key != "PROT_SEND") return kConfigBadProtocol;
   def.send_command = send.value;
