@@ -1,9 +1,9 @@
+// What the reader does around the parsing: the file opened by the path the
+// BBS gives, read whole or not at all, and the warnings said and paused on.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
+#include <vector>
 
 #include "config_fixture.h"
 #include "core/config.h"
@@ -12,28 +12,7 @@ namespace trevask {
 namespace {
 
 using testing::ConfigFixture;
-using testing::make_dirs;
-using testing::write_file;
-
-// A record that differs from the defaults in every field.
-Config dirty_config() {
-  Config c;
-  c.work_dir = "X:\\OLD\\";
-  c.disk_buffer_size = 1;
-  c.log_file = "OLD.LOG";
-  c.screen_base_row = 2;
-  c.bbs_ad_file = "OLD.AD";
-  c.comment_archives = true;
-  c.proc_drives = "Q";
-  c.delay_time = 99;
-  c.abort_time = 99;
-  c.lock_groups = {"Q"};
-  c.comm_io = true;
-  c.proc_prompt = c.dl_prompt = c.delay_prompt = c.abort_prompt = "old";
-  c.archivers.resize(1);
-  c.protocols.resize(1);
-  return c;
-}
+using testing::dirty_config;
 
 void expect_defaults(const Config& c) {
   EXPECT_EQ(c.work_dir, "");
@@ -73,12 +52,13 @@ TEST(ReadConfig, FilesWithNoSettingsResetTheRecordToTheDefaults) {
 
 TEST(ReadConfig, AFileThatCannotBeOpenedOrReadLeavesTheRecordUntouched) {
   ConfigFixture f;
-  make_dirs(f.dir() / "adir");
-  write_file(f.dir() / "locked.cfg", "COMM_IO Y\n");
-  chmod((f.dir() / "locked.cfg").c_str(), 0);
-  std::vector<std::string> paths = {"C:\\MISSING.CFG", "C:\\NODIR\\TREVASK.CFG", "Q:\\TREVASK.CFG",
-                                    "C:\\ADIR", ""};
-  if (geteuid() != 0) paths.push_back("C:\\LOCKED.CFG");  // root reads it anyway
+  f.fs().make_dirs("C:\\adir");
+  // A read fault part of the way through, after a line that would be kept.
+  f.fs().write_file("C:\\faulty.cfg", "COMM_IO N\nWORK_DIR c:\\new\\\n" + std::string(9000, ';'));
+  f.fs().fail_reads_from("C:\\faulty.cfg", 5000);
+  const std::string paths[] = {
+      "C:\\MISSING.CFG", "C:\\NODIR\\TREVASK.CFG", "Q:\\TREVASK.CFG", "C:\\ADIR", "",
+      "C:\\FAULTY.CFG"};
   for (const std::string& path : paths) {
     f.config = dirty_config();
     EXPECT_EQ(f.read_path(path), kConfigCantOpen) << path;
@@ -86,11 +66,12 @@ TEST(ReadConfig, AFileThatCannotBeOpenedOrReadLeavesTheRecordUntouched) {
     EXPECT_TRUE(f.config.comm_io) << path;
     EXPECT_EQ(f.config.archivers.size(), 1u) << path;
   }
+  EXPECT_EQ(f.fs().open_count(), 0u);
 }
 
 TEST(ReadConfig, OpensThePathWhateverItsCase) {
   ConfigFixture f;
-  write_file(f.dir() / "Etc/Trevask.Cfg", "COMM_IO Y\n");
+  f.fs().write_file("C:\\Etc\\Trevask.Cfg", "COMM_IO Y\n");
   EXPECT_EQ(f.read_path("c:\\etc\\TREVASK.cfg"), kConfigOk);
   EXPECT_TRUE(f.config.comm_io);
 }
@@ -104,6 +85,26 @@ TEST(ReadConfig, UnknownKeysAreWarnedAboutWithAPauseAndReadingGoesOn) {
   EXPECT_EQ(f.clock.delays, (std::vector<int>{3000, 3000}));
   EXPECT_EQ(f.config.work_dir, "C:\\");
   EXPECT_TRUE(f.config.comm_io);
+}
+
+// Each warning is on the screen for the whole of its pause, alone until the
+// next one; with nobody at the console there is no pause.
+TEST(ReadConfig, EachWarningIsPausedOnBeforeTheNextOneIsSaid) {
+  const std::string foo = "WARNING: Unknown configuration parameter 'FOO'\n\n";
+  const std::string bar = "WARNING: Unknown configuration parameter 'BAR'\n\n";
+  for (const bool watched : {true, false}) {
+    ConfigFixture f;
+    f.reader_watches = watched;
+    std::vector<std::string> shown_in_pauses;
+    f.clock.on_delay = [&](long long) { shown_in_pauses.push_back(f.out.str()); };
+    EXPECT_EQ(f.read("foo 1\nCOMM_IO Y\nbar 2\nARCHIVER\nbad\n"), kConfigBadArchiver) << watched;
+    EXPECT_EQ(f.out.str(), foo + bar) << watched;
+    const std::vector<std::string> pauses =
+        watched ? std::vector<std::string>{foo, foo + bar} : std::vector<std::string>{};
+    EXPECT_EQ(shown_in_pauses, pauses) << watched;
+    EXPECT_TRUE(f.config.comm_io) << watched;
+    EXPECT_EQ(f.config.sources.failed_line, 5) << watched;
+  }
 }
 
 }  // namespace
