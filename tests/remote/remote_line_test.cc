@@ -38,7 +38,7 @@ class RemoteLineTest : public ::testing::TestWithParam<uint8_t> {
     return text;
   }
 
-  TestSession ts;
+  TestSession ts{in_memory};
   FakeLineState line{ts.clock()};
 };
 
@@ -54,7 +54,7 @@ TEST_P(RemoteLineTest, EachTextGoesOutWholeAndTheCallersTypingIsThrownAway) {
 
 TEST_P(RemoteLineTest, PromptFileArrivesInPiecesWithLineFeedsOnly) {
   const std::string long_line(300, 'x');
-  write_file(ts.dir() / "c/wait.txt", "Hold on.\r\n\r\n" + long_line + "\r\n");
+  ts.put("c/wait.txt", "Hold on.\r\n\r\n" + long_line + "\r\n");
   ts.caller().send_prompt("%C:\\WAIT.TXT");
   EXPECT_EQ(line.writes,
             (std::vector<std::string>{"Hold on.\n", "\n", std::string(126, 'x'),
@@ -64,8 +64,7 @@ TEST_P(RemoteLineTest, PromptFileArrivesInPiecesWithLineFeedsOnly) {
 TEST_P(RemoteLineTest, MissingPromptFileSendsNothing) {
   ts.caller().send_prompt("%C:\\NO\\SUCH.TXT");
   EXPECT_TRUE(line.writes.empty());
-  EXPECT_NE(read_file(ts.dir() / "c/TREVASK.LOG").find("ERROR: Can't open prompt text file"),
-            std::string::npos);
+  EXPECT_NE(ts.log().find("ERROR: Can't open prompt text file"), std::string::npos);
 }
 
 TEST_P(RemoteLineTest, CallerGoneGetsNothingAndCostsNoTime) {
