@@ -166,5 +166,19 @@ TEST_F(CopyToWork, FileTheKernelWillNotCopyGoesThroughTheBuffer) {
   }
 }
 
+TEST(CleanWorkAreaLink, AWorkSubdirectoryThatIsALinkIsNotEmptiedThroughIt) {
+  NodeSession node{2};
+  node.config().work_dir = "C:\\TEMP\\";
+  write_file(node.host("d/victim/a.zip"), "not ours");
+  make_dirs(node.host("c/TEMP"));
+  ASSERT_EQ(symlink(node.host("d/victim").c_str(), node.host("c/TEMP/WORK2").c_str()), 0);
+  EXPECT_EQ(node.fs().hold_private_dir("C:\\TEMP\\WORK2"), DirHold::unusable);
+  clean_work_area(
+      node.fs(), node.progress(),
+      {FileSpec{false, "C:\\TEMP\\WORK2\\A.ZIP"}, "C:\\TEMP\\WORK2", {"C:\\TEMP\\WORK2\\A.ZIP"}});
+  EXPECT_EQ(read_file(node.host("d/victim/a.zip")), "not ours");
+  EXPECT_TRUE(file_exists(node.host("c/TEMP/WORK2")));
+}
+
 }  // namespace
 }  // namespace trevask::testing
