@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "fuzz_files.h"
 #include "host/dos_fs_posix.h"
+#include "steps/read_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trevask;

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,9 +14,6 @@
 #include "core/dos_text.h"
 
 namespace trevask {
-
-class Clock;
-class DosFs;
 
 // The widths the DOS program gave its fields. A cut path names another file
 // and a cut command is another command, so paths and commands are kept
@@ -106,12 +102,6 @@ inline constexpr int16_t kConfigOk = 0;
 inline constexpr int16_t kConfigCantOpen = 102;
 inline constexpr int16_t kConfigBadArchiver = 108;
 inline constexpr int16_t kConfigBadProtocol = 109;
-
-// Reads the configuration file (a DOS path) into `config`: 0, 102, 108 or
-// 109. Unknown keys are warned about on `out`, with a 3-second pause each
-// when someone is at the console to read it (`reader_watches`).
-int16_t read_config(std::string_view path, Config& config, DosFs& fs, Clock& clock,
-                    std::ostream& out, bool reader_watches = true);
 
 // The archive types recognised from a file's contents.
 inline constexpr std::array<std::string_view, 8> known_archive_types = {"ARC", "ARJ", "HYP", "LZH",

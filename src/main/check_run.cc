@@ -7,6 +7,7 @@
 #include "host/dos_fs_posix.h"
 #include "ports/clock.h"
 #include "ports/host_dir.h"
+#include "steps/read_config.h"
 
 namespace trevask {
 namespace {

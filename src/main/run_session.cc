@@ -7,6 +7,7 @@
 
 #include "core/exit_codes.h"
 #include "main/run_session.h"
+#include "steps/read_config.h"
 #include "steps/transfer_log.h"
 #include "ui/windows.h"
 

@@ -1,3 +1,5 @@
+#include "steps/read_config.h"
+
 #include <optional>
 #include <ostream>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "ports/drive_map.h"
+#include "steps/read_config.h"
 #include "support/fake_clock.h"
 #include "support/memory_dos_fs.h"
 

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "host/dos_fs_posix.h"
 #include "ports/drive_map.h"
+#include "steps/read_config.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 #include "archive/archive_tools.h"
 #include "core/config.h"
 #include "steps/archive.h"
+#include "steps/read_config.h"
 #include "support/replace_all.h"
 
 namespace trevask {
