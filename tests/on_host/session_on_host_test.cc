@@ -9,33 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "session/error_report_text.h"
 #include "steps/reporter.h"
 #include "support/test_session.h"
 
 namespace trevask {
 namespace {
 
+using testing::centred;
+using testing::entry;
 using testing::TestSession;
-
-std::string rule() {
-  return std::string("\xC3") + std::string(27, '\xC4');
-}
-
-std::string entry(const std::string& date, int node, const std::string& message) {
-  return "Trevask 1.32  Node: " + std::to_string(node) + "  Session: " + date + " " + rule() +
-         "\r\n   " + message + "\r\n";
-}
-
-// The error window's interior lines (default base row 1: rows 12 and 13).
-std::string window_line(TestSession& t, int row) {
-  return t.kit().screen().text(row, 10, 68);
-}
-
-std::string centred(const std::string& text, int width = 59) {
-  std::string line(width, ' ');
-  line.replace((width - text.size()) / 2, text.size(), text);
-  return line;
-}
+using testing::window_line;
 
 TEST(ReportError, TheLogIsNeverWrittenThroughALink) {
   TestSession t;
