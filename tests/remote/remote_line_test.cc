@@ -114,7 +114,7 @@ TEST(RemoteRoomTest, UartWaitsForTheWholeTextFossilForOneCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode} << " free " << c.free);
-    TestSession ts;
+    TestSession ts{in_memory};
     FakeLineState line{ts.clock()};
     line.read_per_ms = 0;
     line.add(kTransmitBufferSize - c.free);
@@ -147,7 +147,7 @@ TEST(RemoteShutDownTest, WaitsBoundedForTheLineToDrainThenCloses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestSession ts;
+    TestSession ts{in_memory};
     FakeLineState line{ts.clock()};
     line.carrier = c.carrier;
     line.read_per_ms = c.read_per_ms;
